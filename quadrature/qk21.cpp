@@ -66,9 +66,9 @@ void QK21(INTEGRAND f, const double& LOWER, const double& UPPER, double& INTEGRA
   double K = dbl(ext(KWEIGHT(CENTRE)) * fc);
   ABSINT = dbl(fabsl(ext(K)));
 
-  // One pair of points +-KNODE(j): both values, their sum, and the Kronrod and
-  // absolute-value terms; the Gauss term is the caller's, since it comes
-  // between the sum and the Kronrod term.
+  // One pair of points +-KNODE(j): pair() makes both calls and returns the
+  // rounded sum s; kronrod_terms() adds the pair's terms to K and ABSINT. The
+  // Gauss loop adds its term to G between the two.
   auto pair = [&](std::int32_t j) -> double {
     const double d = dbl(ext(h) * KNODE(j));
     double x = dbl(ext(c) - d);
