@@ -2,7 +2,9 @@
 // the passes, the agreement test, and accuracy against mpmath.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "special/jbess.hpp"
@@ -138,6 +140,45 @@ TEST(Jbess, PassesStartAtMSTARTAndStepByThree) {
     EXPECT_GT(std::fabs(r.JVAL - c.below), 100 * tolerance) << "m-1 for x=" << c.x;
     EXPECT_GT(std::fabs(r.JVAL - c.above), 100 * tolerance) << "m+1 for x=" << c.x;
   }
+}
+
+// One pass, written out over the whole array c_0 ... c_m: every c_k is
+// rounded to double as it is stored, each formula runs in extended
+// precision, and the quotient is rounded once. The start indices are those
+// pinned by the test above (and, at 60 and 121.7, a = trunc(1.4 x + 60/x):
+// 84 and 170). JBESS with ACC = 1 returns its first pass, so the two must
+// agree to the bit; the same pass run in double arithmetic differs in 6 of
+// these 9 cases.
+template <class Real>
+double one_pass(double x, std::int32_t n, std::int32_t m) {
+  std::array<double, 256> c{};
+  c[static_cast<std::size_t>(m)] = 0.0;
+  c[static_cast<std::size_t>(m - 1)] = 1.0E-28;
+  for (std::int32_t k = m - 1; k >= 1; --k) {
+    const auto i = static_cast<std::size_t>(k);
+    c[i - 1] = static_cast<double>(Real(k) * c[i] * 2 / x - c[i + 1]);
+  }
+  double sum = 0.0;
+  for (std::int32_t j = m - 2; j >= 1; --j)
+    if (j % 2 == 0) sum = static_cast<double>(Real(2) * c[static_cast<std::size_t>(j)] + sum);
+  sum = static_cast<double>(Real(c[0]) + sum);
+  return static_cast<double>(Real(c[static_cast<std::size_t>(n)]) / sum);
+}
+
+TEST(Jbess, PassRoundsEachRecurrenceValueAndKeepsFormulasExtended) {
+  struct Case {
+    double x;
+    std::int32_t n, m;
+  };
+  const Case cases[] = {{0.5, 0, 6},  {1.0, 0, 7},   {1.0, 6, 8},   {10.0, 0, 19}, {10.0, 16, 20},
+                        {20.0, 0, 30}, {60.0, 1, 84}, {121.7, 0, 170}, {121.7, 5, 170}};
+  std::int32_t differs_in_double = 0;
+  for (const Case& c : cases) {
+    const double extended = one_pass<long double>(c.x, c.n, c.m);
+    EXPECT_EQ(jbess(c.x, c.n, 1.0).JVAL, extended) << "x=" << c.x << " n=" << c.n;
+    if (one_pass<double>(c.x, c.n, c.m) != extended) ++differs_in_double;
+  }
+  EXPECT_GT(differs_in_double, 0) << "the cases do not tell extended from double arithmetic";
 }
 
 // With ACC = 1.0E-28 the agreement test is met only when the extended

@@ -82,9 +82,10 @@ TEST(Zerog, Table1IsMergedZerosOfSinAndScaledJ0) {
   std::vector<std::int32_t> pi_entries;
   for (std::int32_t L = 1; L <= 60; ++L) {
     const Zero& z = zeros[static_cast<std::size_t>(L - 1)];
-    // The literals agree with the exact zeros to about 14 significant digits
-    // (worst here 1.7e-14); the multiples of pi to a few units in the last place.
-    const long double tolerance = z.multiple_of_pi ? 1e-15L : 1e-13L;
+    // The literals agree with the exact zeros to within 1.1e-15 relative, a
+    // few units in the last place, except entry 1, 0.0144579649073672, which
+    // carries only 15 significant digits and is 1.7e-14 off.
+    const long double tolerance = L == 1 ? 2e-14L : 2e-15L;
     EXPECT_LE(std::fabs((zerog(1, L) - z.value) / z.value), tolerance) << "L=" << L;
     if (z.multiple_of_pi) pi_entries.push_back(L);
   }
