@@ -90,15 +90,15 @@ TEST(Jbess, OnePassAtTheOrderLimitGivesItsValue) {
 }
 
 // The value of one pass started at index m is the truncated Miller
-// recurrence: c_m = 0, c_(m-1) = 1, c_(k-1) = 2k c_k / x - c_(k+1), divided by
-// c_0 + 2 (c_2 + c_4 + ... + c_(m-2)). Computed in exact rational arithmetic
-// by mpmath 1.3.0 (mp.dps = 60) for m - 1, m and m + 1.
+// recurrence: c_m = 0, c_(m-1) = 1, c_(k-1) = 2k c_k / x - c_(k+1), and c_n
+// divided by c_0 + 2 (c_2 + c_4 + ... + c_(m-2)). Computed with 60 digits by
+// mpmath 1.3.0 (mp.dps = 60) for m - 1, m and m + 1.
 //
 // With ACC = 1 the first pass ends the call (|q - 0| - |q| = 0), so JVAL is
 // the pass at MSTART; with ACC = 0.5 the second pass ends it (the first fails,
 // |q| - |q|/2 > 0), so JVAL is the pass at MSTART + 3. The neighbouring start
-// indices give values 1e-11 ... 1e-3 apart, far beyond the rounding (a few
-// units in the last place), so each row pins the start index exactly.
+// indices give values 2e-12 ... 6e-3 apart (relative), far beyond the
+// rounding (a few units in the last place), so each row pins the start index.
 TEST(Jbess, PassesStartAtMSTARTAndStepByThree) {
   struct Case {
     double x;

@@ -125,17 +125,21 @@ TEST(Zerog, Table2IsZerosOfJ1) {
 // and the text on a new line, left open), and the value 0.0.
 class ZerogComplaint : public testing::Test {
  protected:
-  void SetUp() override {  // start with the console line closed
+  void SetUp() override { close_console_line_unseen(); }
+
+  // Ends an open console line without showing the line end.
+  static void close_console_line_unseen() {
     testing::internal::CaptureStdout();
     console_close_line();
     testing::internal::GetCapturedStdout();
   }
-  // What one call shows on the console; its value goes to `value`.
+  // What one call shows on the console; its value goes to `value`. The next
+  // call starts with the line closed again.
   static std::string shown_by(std::int32_t N, std::int32_t L, double& value) {
     testing::internal::CaptureStdout();
     value = zerog(N, L);
     std::string shown = testing::internal::GetCapturedStdout();
-    console_close_line();  // not captured: the next call starts a fresh line
+    close_console_line_unseen();
     return shown;
   }
 };
