@@ -1,0 +1,79 @@
+// Helpers shared by the fuzz targets: failing a property, turning the
+// program's fatal run-time error into a crash libFuzzer records, and reading
+// the fuzzer's bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/fatal.hpp"
+
+namespace oscillg_fuzz {
+
+// A property failed: say which and crash, so that libFuzzer keeps the input.
+[[noreturn]] inline void property_failed(const char* file, int line, const char* what) {
+  std::fprintf(stderr, "%s:%d: property failed: %s\n", file, line, what);
+  std::fflush(stderr);
+  std::abort();
+}
+
+#define REQUIRE(condition)                                                             \
+  do {                                                                                 \
+    if (!(condition)) ::oscillg_fuzz::property_failed(__FILE__, __LINE__, #condition); \
+  } while (false)
+
+// The fatal run-time error ends the process with _Exit(1), which libFuzzer
+// would not see as a crash; after its message has been written, abort instead.
+inline void abort_on_fatal() { std::abort(); }
+inline void catch_fatal_errors() { oscillg::on_fatal(&abort_on_fatal); }
+
+// Consumes the fuzzer's input from the front; past its end every read yields
+// zero bytes, so a short input is still a complete (if dull) case.
+class Bytes {
+ public:
+  Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+  bool empty() const { return used_ >= size_; }
+  std::size_t left() const { return empty() ? 0 : size_ - used_; }
+
+  std::uint8_t byte() {
+    std::uint8_t b = 0;
+    if (used_ < size_) b = data_[used_];
+    ++used_;
+    return b;
+  }
+  std::uint32_t u32() {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t{byte()} << (8 * i);
+    return v;
+  }
+  std::uint64_t u64() {
+    const std::uint64_t low = u32();
+    return low | (std::uint64_t{u32()} << 32);
+  }
+  double raw_double() {
+    const std::uint64_t bits = u64();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  }
+  // Uniform enough in [0, 1).
+  double unit() { return static_cast<double>(u32()) / 4294967296.0; }
+  // An integer in lo ... hi (inclusive).
+  std::int32_t in_range(std::int32_t lo, std::int32_t hi) {
+    const std::int64_t span = std::int64_t{hi} - lo + 1;
+    return static_cast<std::int32_t>(lo + static_cast<std::int64_t>(u32() % span));
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t used_ = 0;
+};
+
+inline bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace oscillg_fuzz
