@@ -13,9 +13,13 @@
 
 namespace oscillg_fuzz {
 
+// A target may set this to print the case at hand when a property fails.
+inline void (*describe_case)() = nullptr;
+
 // A property failed: say which and crash, so that libFuzzer keeps the input.
 [[noreturn]] inline void property_failed(const char* file, int line, const char* what) {
   std::fprintf(stderr, "%s:%d: property failed: %s\n", file, line, what);
+  if (describe_case) describe_case();
   std::fflush(stderr);
   std::abort();
 }

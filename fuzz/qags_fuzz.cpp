@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 #include "driver/oscillg.hpp"
@@ -108,6 +109,23 @@ double integrand(const double& x) {
   }
   if (g.calls <= RULE_POINTS && (x == g.lower || x == g.upper)) g.limit_in_first_rule = true;
   return v;
+}
+
+// The case at hand, for the message of a failed property.
+struct Case {
+  double LOWER, UPPER, TOLABS, TOLREL, ANSWER, ANSERR;
+  std::int32_t NFUNC, ICODE;
+} shown;
+
+void describe() {
+  std::fprintf(stderr,
+               "family %d c %a c2 %a c3 %a a %a k %a p %a s %a\n"
+               "LOWER %a UPPER %a TOLABS %a TOLREL %a\n"
+               "ANSWER %a ANSERR %a NFUNC %d ICODE %d; %lld calls, all finite %d, largest %Lg\n",
+               static_cast<int>(g.family), g.c, g.c2, g.c3, g.a, g.k, g.p, g.s, shown.LOWER,
+               shown.UPPER, shown.TOLABS, shown.TOLREL, shown.ANSWER, shown.ANSERR, shown.NFUNC,
+               shown.ICODE, static_cast<long long>(g.calls), static_cast<int>(g.all_finite),
+               g.largest);
 }
 
 double finite_or(double v, double otherwise) { return std::isfinite(v) ? v : otherwise; }
@@ -205,6 +223,7 @@ double spacing(double x) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   oscillg_fuzz::catch_fatal_errors();
+  oscillg_fuzz::describe_case = &describe;
   return 0;
 }
 
@@ -249,6 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int32_t NFUNC = -7, ICODE = -7;
   QAGS(&integrand, LOWER, UPPER, TOLABS, TOLREL, ANSWER, ANSERR, NFUNC, ICODE);
 
+  shown = Case{LOWER, UPPER, TOLABS, TOLREL, ANSWER, ANSERR, NFUNC, ICODE};
   REQUIRE(ICODE >= 0 && ICODE <= 6);
   REQUIRE((ICODE == 6) == (TOLABS < 0 && TOLREL < 0));
   if (ICODE == 6) {
