@@ -21,7 +21,8 @@
 //   max|f| and max|f| * |UPPER - LOWER| are at most FINITE_BOUND (the sums of
 //   the rule then stay far from overflow, and so do the extrapolated values,
 //   see the qext target);
-// - equal limits or the zero integrand: ANSWER = ANSERR = 0, NFUNC = 21, ICODE 0;
+// - equal limits or the zero integrand: ANSWER = ANSERR = 0, NFUNC = 21, ICODE 0
+//   (for a finite TOLREL);
 // - the first application of the rule, on an interval more than 2^20 units in
 //   the last place long, evaluates the integrand at neither limit.
 #include <cfloat>
@@ -285,7 +286,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (g.all_finite && g.largest <= FINITE_BOUND && g.largest * length <= FINITE_BOUND) {
     REQUIRE(std::isfinite(ANSWER) && std::isfinite(ANSERR));
     REQUIRE(ANSERR >= 0);
-    if (LOWER == UPPER || g.family == ZERO) {
+    // (An infinite TOLREL times the zero first estimate has no value; the
+    // target is then TOLABS, and a negative TOLABS makes even 0 miss it.)
+    if ((LOWER == UPPER || g.family == ZERO) && std::isfinite(TOLREL)) {
       REQUIRE(ANSWER == 0 && ANSERR == 0 && NFUNC == RULE_POINTS && ICODE == 0);
     }
   }
