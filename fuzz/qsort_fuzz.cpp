@@ -7,7 +7,7 @@
 // subinterval NSUB the other. The estimates come from a few families chosen by
 // the input (a small grid of values full of ties, fractions and multiples of
 // the parent's estimate, raw doubles, zeros). MAXSUB is 500, as QAGS passes
-// it, or a smaller value; NSUB runs from 2 to MAXSUB.
+// it, or a smaller value; NSUB runs from 2 to MAXSUB or to a smaller limit.
 //
 // Checked after every call: the places 1..J (J the maintained length) hold
 // subinterval numbers in 1..NSUB with non-increasing estimates; while J = NSUB
@@ -70,6 +70,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Bytes in(data, size);
   const std::int32_t MAXSUB = in.byte() < 128 ? QAGS_MAXSUB : in.in_range(2, QAGS_MAXSUB);
+  // How far the bisections go: often to the full list, else to a point of the input's choice.
+  const std::int32_t LAST = in.byte() < 64 ? MAXSUB : in.in_range(2, MAXSUB);
 
   // The first application of the rule: one subinterval.
   SUBERR(1) = estimate(in, 1.0);
@@ -77,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   double WORSTERR = SUBERR(1);
 
   static std::uint64_t call = 0;
-  for (std::int32_t NSUB = 2; NSUB <= MAXSUB; ++NSUB) {
+  for (std::int32_t NSUB = 2; NSUB <= LAST; ++NSUB) {
     // The caller picks the subinterval to bisect from the part kept in order.
     const std::int32_t kept = maintained_length(MAXSUB, NSUB - 1);
     std::int32_t ORDPOS = in.byte() % 4 != 0 ? 1 : in.in_range(1, kept);
