@@ -16,11 +16,12 @@
 //   then ANSWER = ANSERR = 0, NFUNC = 0 and the integrand was not called;
 // - otherwise NFUNC = 42 NSUB - 21 for some NSUB in 1 ... 500, and NFUNC is the
 //   number of integrand calls counted here;
-// - ANSERR is not negative;
 // - ANSWER and ANSERR are finite when every integrand value was finite and
 //   max|f| and max|f| * |UPPER - LOWER| are at most FINITE_BOUND (the sums of
 //   the rule then stay far from overflow, and so do the extrapolated values,
-//   see the qext target);
+//   see the qext target); then ANSERR is not negative beyond the rounding
+//   drift of the error sum, 1.0E-12 max|f| |UPPER - LOWER| (a sum kept by
+//   differences can end slightly below zero and is returned as it is);
 // - equal limits or the zero integrand: ANSWER = ANSERR = 0, NFUNC = 21, ICODE 0
 //   (for a finite TOLREL);
 // - the first application of the rule, on an interval more than 2^20 units in
@@ -42,6 +43,8 @@ using oscillg_fuzz::Bytes;
 namespace {
 
 constexpr double FINITE_BOUND = 1.0E200;
+// Relative size of the rounding drift of the error sum (see its use).
+constexpr long double ERRSUM_DRIFT = 1.0E-12L;
 constexpr std::int32_t RULE_POINTS = 21;
 constexpr std::int32_t MAXSUB = 500;
 
@@ -280,12 +283,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   REQUIRE(NFUNC >= RULE_POINTS && NFUNC <= 42 * MAXSUB - 21);
   REQUIRE(NFUNC % 2 == 1 && (NFUNC - RULE_POINTS) % 42 == 0);
   REQUIRE(NFUNC == g.calls);
-  REQUIRE(!(ANSERR < 0));
 
   const long double length = std::fabs(static_cast<long double>(UPPER) - LOWER);
   if (g.all_finite && g.largest <= FINITE_BOUND && g.largest * length <= FINITE_BOUND) {
     REQUIRE(std::isfinite(ANSWER) && std::isfinite(ANSERR));
-    REQUIRE(ANSERR >= 0);
+    // TOTERR is kept by differences, (TOTERR + PAIRERR) - WORSTERR, and may
+    // drift below zero by rounding, meet the target and be returned: never by
+    // more than the rounding of at most 500 updates of a sum of estimates each
+    // within twice the rule's integral of |f|.
+    REQUIRE(ANSERR >= -ERRSUM_DRIFT * g.largest * length);
     // (An infinite TOLREL times the zero first estimate has no value; the
     // target is then TOLABS, and a negative TOLABS makes even 0 miss it.)
     if ((LOWER == UPPER || g.family == ZERO) && std::isfinite(TOLREL)) {
