@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 #include "extrapolation/qext.hpp"
@@ -121,10 +122,26 @@ bool same_state(const State& a, const State& b) {
   return true;
 }
 
+// The call at hand, for the message of a failed property.
+State shown_before;
+const State* shown_after = nullptr;
+
+void print_state(const char* title, const State& s, std::int32_t cells) {
+  std::fprintf(stderr, "%s: NTAB %d NCALLS %d EXTRES %a EXTERR %a LAST3 %a %a %a\n", title, s.NTAB,
+               s.NCALLS, s.EXTRES, s.EXTERR, s.LAST3(1), s.LAST3(2), s.LAST3(3));
+  for (std::int32_t k = 1; k <= cells; ++k) std::fprintf(stderr, "  EXTAB(%d) = %a\n", k, s.EXTAB(k));
+}
+
+void describe() {
+  print_state("before the call", shown_before, shown_before.NTAB);
+  if (shown_after) print_state("after the call", *shown_after, shown_after->NTAB);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   oscillg_fuzz::catch_fatal_errors();
+  oscillg_fuzz::describe_case = &describe;
   return 0;
 }
 
@@ -157,6 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::int32_t k = n + 1; k <= EXTAB_CELLS; ++k)
       b.EXTAB(k) = std::numeric_limits<double>::quiet_NaN();
     const State before = a;
+    shown_before = a;
+    shown_after = &a;
 
     DQEXT(a.NTAB, a.EXTAB, a.EXTRES, a.EXTERR, a.LAST3, a.NCALLS);
     DQEXT(b.NTAB, b.EXTAB, b.EXTRES, b.EXTERR, b.LAST3, b.NCALLS);
