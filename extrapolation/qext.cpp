@@ -32,12 +32,15 @@
 //   summed left to right). Only the operands inside one formula stay extended:
 //   the reciprocals in SIGMA, SIGMA * C in the irregularity test, 1/SIGMA in R,
 //   |R - D| in ERRCAN, the three distances to LAST3 and |EXTRES| * RELPREC in
-//   the floor. Every comparison is exact.
+//   the floor; EXTERR is rounded where it is stored from each of its formulas.
+//   Every comparison is exact.
 // - No division by zero: a zero difference meets the convergence or the first
 //   irregularity test, and SIGMA = 0 meets the second, before it is a divisor.
-// - DQEXT keeps no state of its own. A count on entry outside 1 ... 50 (with
-//   at least 3 elements above 50) puts a subscript of EXTAB outside its bounds,
-//   which ends the run with the fatal run-time error.
+// - DQEXT keeps no state of its own and prints nothing. The count on entry
+//   must lie in 1 ... 50: below 1 (or from 53 on) the read of cell n as the
+//   first result, at 51 and 52 the parking of the new element in cell n + 2 is
+//   a subscript outside the bounds of EXTAB, which ends the run with the fatal
+//   run-time error.
 #include "extrapolation/qext.hpp"
 
 #include <cmath>

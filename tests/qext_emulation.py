@@ -4,13 +4,15 @@
 An independent model of DQEXT's arithmetic in mpmath: every operation of a
 formula carried with a 64-bit significand (exponent unbounded, which covers the
 x87 extended range these inputs reach), every stored value rounded to the
-nearest double. Feeds the partial sums of 1 - 1/2 + 1/3 - ... (formed in
-double) from count 3 and prints, per call, the element number, the count after
-the call and the bit patterns of EXTRES and EXTERR.
+nearest double. Feeds, from count 3, the partial sums of 1 - 1/2 + 1/3 - ...
+(formed in double; elements 1 ... 25) and the square roots of 1 ... 14, and
+prints, per call, the element number, the count after the call and the bit
+patterns of EXTRES and EXTERR.
 
     python3 tests/qext_emulation.py        # 64-bit intermediates (the rule)
     python3 tests/qext_emulation.py 53     # all-double, for comparison
 """
+import math
 import struct
 import sys
 
@@ -89,13 +91,16 @@ def walk(seq):
 
 def main():
     mp.prec = int(sys.argv[1]) if len(sys.argv) > 1 else 64
-    s, seq = 0.0, []
+    s, ln2 = 0.0, []
     for j in range(1, 26):
         s = s + (1.0 if j % 2 else -1.0) / j
-        seq.append(s)
-    for j, (n, res, err) in enumerate(walk(seq), start=3):
-        hexes = [struct.pack('>d', v).hex().upper() for v in (res, err)]
-        print(f'      {{{j}, {n}, 0x{hexes[0]}u, 0x{hexes[1]}u}},')
+        ln2.append(s)
+    roots = [math.sqrt(j) for j in range(1, 15)]
+    for name, seq in (('ln 2 partial sums', ln2), ('square roots', roots)):
+        print(f'// {name}')
+        for j, (n, res, err) in enumerate(walk(seq), start=3):
+            hexes = [struct.pack('>d', v).hex().upper() for v in (res, err)]
+            print(f'      {{{j}, {n}, 0x{hexes[0]}u, 0x{hexes[1]}u}},')
 
 
 if __name__ == '__main__':

@@ -54,7 +54,9 @@ struct EpsilonState {
 
 // The complete epsilon table of x_1 ... x_c by Wynn's rule with its odd
 // columns: eps(-1, j) = 0, eps(0, j) = x_j,
-// eps(k + 1, j) = eps(k - 1, j + 1) + 1 / (eps(k, j + 1) - eps(k, j)).
+// eps(k + 1, j) = eps(k - 1, j + 1) + 1 / (eps(k, j + 1) - eps(k, j)); an
+// entry beyond a zero difference is infinite (the columns past the one where a
+// sequence is reproduced exactly).
 class ReferenceTable {
  public:
   explicit ReferenceTable(const std::vector<double>& x) : c_(static_cast<int>(x.size())) {
@@ -64,7 +66,11 @@ class ReferenceTable {
       const std::vector<long double>& left = columns_[static_cast<std::size_t>(k)];
       const std::vector<long double>& here = columns_[static_cast<std::size_t>(k + 1)];
       std::vector<long double> next(here.size() - 1);
-      for (std::size_t j = 0; j < next.size(); ++j) next[j] = left[j + 1] + 1.0L / (here[j + 1] - here[j]);
+      for (std::size_t j = 0; j < next.size(); ++j) {
+        const long double difference = here[j + 1] - here[j];
+        next[j] = difference == 0.0L ? std::numeric_limits<long double>::infinity()
+                                     : left[j + 1] + 1.0L / difference;
+      }
       columns_.push_back(next);
     }
   }
@@ -205,6 +211,56 @@ TEST(Qext, ThreeEqualElementsConvergeAtOnceWithTheFloorAsError) {
   EXPECT_EQ(s.NCALLS, 1);
 }
 
+// The convergence error is the sum of the two differences that met the test:
+// 1, 1 + 4u, 1 + 8u (u = 2^-52) differ by 4u = 2^-50 < 1.0E-15 twice.
+TEST(Qext, ConvergenceErrorIsTheSumOfTheTwoDifferences) {
+  EpsilonState s;
+  s.load({1.0, 1.0 + 0x1p-50, 1.0 + 0x1p-49});
+  s.call();
+  EXPECT_EQ(s.NTAB, 3);
+  EXPECT_EQ(s.EXTRES, 1.0 + 0x1p-49);
+  EXPECT_EQ(s.EXTERR, 0x1p-49);  // above the floor, about 5.0E-16
+}
+
+// Reals are compared exactly and every test is inclusive. Each pair below sits
+// on either side of one comparison; the boundary values were found by search
+// and confirmed with the mpmath model of the arithmetic.
+struct BoundaryCase {
+  const char* what;
+  double x1, x2, x3;
+  std::int32_t count;  // after the call at count 3
+};
+
+TEST(Qext, ComparisonsAreExactAndInclusive) {
+  // D = 0x1.c6bf52634p-1 has max(|D|, |C|) * RELPREC = 2^-50 exactly.
+  const double D = 0x1.c6bf52634p-1;
+  const BoundaryCase cases[] = {
+      {"|D - C| equal to its tolerance: irregular", 0.0, D - 0x1p-50, D, 1},
+      {"|D - C| one unit above its tolerance: regular", 0.0, D - 0x1p-50 - 0x1p-53, D, 3},
+      // C = 1 and SIGMA = 1/(C - W) + 1/8 ... - 1/(C - U) rounds to the double 1.0E-4 itself.
+      {"|SIGMA * C| equal to 1.0E-4: irregular", -0x1.efe2901b7bde8p+3, 1.0, 17.46923828125, 1},
+      {"|SIGMA * C| just above 1.0E-4: regular", -0x1.efe2901b7bdeap+3, 1.0, 17.46923828125, 3},
+  };
+  for (const BoundaryCase& c : cases) {
+    EpsilonState s;
+    s.load({c.x1, c.x2, c.x3});
+    s.call();
+    EXPECT_EQ(s.NTAB, c.count) << c.what;
+  }
+}
+
+// Table 1.5, 1, 0, 1, 0 at count 5: step 1 makes 0.5 and step 2 makes 2.0, both
+// with candidate error exactly 2.5. The tie goes to the higher column.
+TEST(Qext, CandidateErrorTieGoesToTheHigherColumn) {
+  EpsilonState s;
+  s.load({1.5, 1.0, 0.0, 1.0, 0.0});
+  s.call();
+  EXPECT_EQ(s.NTAB, 5);
+  EXPECT_EQ(s.EXTRES, 2.0);
+  const double after[] = {2.0, 1.0, 0.5, 1.0, 0.0};
+  for (std::int32_t j = 1; j <= 5; ++j) EXPECT_EQ(s.EXTAB(j), after[j - 1]) << "cell " << j;
+}
+
 // Irregular already in the first scan step: the table shrinks to the newest
 // element, which is also the result (no step improved on it).
 struct FirstStepIrregularity {
@@ -339,7 +395,7 @@ TEST(Qext, CallsAtCount50) {
 
 // The caller's LAST3 is used as it stands: the early returns of the first calls
 // leave their cells alone, and the fourth call sums the distances to whatever is
-// there, even though its own scan step had a candidate error of only 0.375.
+// there, even though its own scan step had a candidate error of only 0.5.
 TEST(Qext, FourthCallUsesWhateverTheCallersLastThreeHeld) {
   EpsilonState s;
   s.LAST3(1) = 10.0;
@@ -477,15 +533,40 @@ TEST(Qext, TableCountAndErrorFollowTheirRulesOverWholeSequences) {
 }
 
 // Every rounding point and the order of every formula: EXTRES and EXTERR to the
-// bit on the ln 2 partial sums, from an mpmath model of the arithmetic (64-bit
-// intermediates, double stores; tests/qext_emulation.py). Evaluated in double
-// throughout, EXTRES would differ at elements 5 to 10 and EXTERR at 7, 11, 13.
+// bit, from an mpmath model of the arithmetic (64-bit intermediates, double
+// stores; tests/qext_emulation.py prints these rows). Evaluated in double
+// throughout, the ln 2 walk would differ at elements 5 to 11 and 13, and the
+// square roots from element 5 on.
+struct EmulatedCall {
+  int element;
+  std::int32_t count;
+  std::uint64_t extres, exterr;
+};
+
+void expect_walk(const std::vector<double>& x, const std::vector<EmulatedCall>& expected,
+                 const char* name) {
+  EpsilonState s;
+  std::size_t next = 0;
+  for (std::size_t j = 1; j <= x.size(); ++j) {
+    if (!s.append(x[j - 1])) continue;
+    ASSERT_LT(next, expected.size()) << name;
+    const EmulatedCall& e = expected[next++];
+    ASSERT_EQ(static_cast<std::size_t>(e.element), j) << name;
+    EXPECT_EQ(s.NTAB, e.count) << name << ", element " << j;
+    EXPECT_EQ(bits(s.EXTRES), e.extres) << name << ", element " << j;
+    EXPECT_EQ(bits(s.EXTERR), e.exterr) << name << ", element " << j;
+  }
+  EXPECT_EQ(next, expected.size()) << name;
+}
+
 TEST(Qext, RoundingPointsMatchAnEmulationOfTheArithmetic) {
-  const struct {
-    int element;
-    std::int32_t count;
-    std::uint64_t extres, exterr;
-  } expected[] = {
+  std::vector<double> ln2;
+  double sum = 0.0;
+  for (int j = 1; j <= 25; ++j) {
+    sum = sum + ((j % 2 == 1) ? 1.0 : -1.0) / j;
+    ln2.push_back(sum);
+  }
+  expect_walk(ln2, {
       {3, 3, 0x3FE6666666666666u, 0x7FEFFFFFFFFFFFFBu},
       {4, 4, 0x3FE6186186186186u, 0x7FEFFFFFFFFFFFFBu},
       {5, 5, 0x3FE62FC962FC962Fu, 0x7FEFFFFFFFFFFFFBu},
@@ -509,21 +590,24 @@ TEST(Qext, RoundingPointsMatchAnEmulationOfTheArithmetic) {
       {23, 18, 0x3FE62E42FEFA39F0u, 0x3CCC000000000000u},
       {24, 15, 0x3FE62E42FEFA39EEu, 0x3CC4000000000000u},
       {25, 16, 0x3FE62E42FEFA39F0u, 0x3CB8F92781AF9DBEu},
-  };
-  EpsilonState s;
-  double sum = 0.0;
-  std::size_t next = 0;
-  for (int j = 1; j <= 25; ++j) {
-    sum = sum + ((j % 2 == 1) ? 1.0 : -1.0) / j;
-    if (!s.append(sum)) continue;
-    ASSERT_LT(next, std::size(expected));
-    const auto& e = expected[next++];
-    ASSERT_EQ(e.element, j);
-    EXPECT_EQ(s.NTAB, e.count) << "element " << j;
-    EXPECT_EQ(bits(s.EXTRES), e.extres) << "element " << j;
-    EXPECT_EQ(bits(s.EXTERR), e.exterr) << "element " << j;
-  }
-  EXPECT_EQ(next, std::size(expected));
+                   }, "ln 2 partial sums");
+
+  std::vector<double> roots;
+  for (int j = 1; j <= 14; ++j) roots.push_back(std::sqrt(static_cast<double>(j)));
+  expect_walk(roots, {
+      {3, 3, 0x40063DEDED55B106u, 0x7FEFFFFFFFFFFFFBu},
+      {4, 4, 0x400B83650DCBF55Eu, 0x7FEFFFFFFFFFFFFBu},
+      {5, 5, 0x40122F443F8CDA3Cu, 0x7FEFFFFFFFFFFFFBu},
+      {6, 6, 0x401527E40C6B2E23u, 0x401467BE6823DCFBu},
+      {7, 7, 0x401941936BB16D26u, 0x4016ABDF70364464u},
+      {8, 8, 0x401C63C2CD46E3C6u, 0x4014928CB02B35CDu},
+      {9, 9, 0x40202ABCB02E1226u, 0x40163331DBB0EDD5u},
+      {10, 10, 0x4021C7D476C3B579u, 0x4014B42B2F41CB9Eu},
+      {11, 11, 0x4023B52A1B0A6FCAu, 0x4015F61787142BB8u},
+      {12, 12, 0x402559FBF4687875u, 0x4014CC71367A63ECu},
+      {13, 13, 0x40273FE2F57CE979u, 0x4015D15CB4803D66u},
+      {14, 14, 0x4028EA0FCDE6A943u, 0x4014DE4CC9885422u},
+                     }, "square roots");
 }
 
 // Extrapolation quality on alternating series, fed as the driver does and
