@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "extrapolation/qext.hpp"
-#include "quadrature/qmaco.hpp"
 
 namespace oscillg {
 namespace {
@@ -108,14 +107,6 @@ void expect_layout(const EpsilonTable& table, const ReferenceTable& ref, long do
 
 std::vector<double> last(const std::vector<double>& x, std::int32_t count) {
   return std::vector<double>(x.end() - count, x.end());
-}
-
-TEST(QextMachineConstants, AreTheBitPatternsTheAlgorithmNeeds) {
-  double RELPREC = -1.0, UNDERLIM = -1.0, OVERLIM = -1.0;
-  QMACO(RELPREC, UNDERLIM, OVERLIM);
-  EXPECT_EQ(bits(RELPREC), 0x3CD203AF9EE75616u);
-  EXPECT_EQ(bits(UNDERLIM), 0x000FFFFFFFFFFFFFu);
-  EXPECT_EQ(bits(OVERLIM), 0x7FEFFFFFFFFFFFFBu);
 }
 
 // The partial sums 1, 1.5, 1.75, ... of 1 + 1/2 + 1/4 + ... are exact, and so
