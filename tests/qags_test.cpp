@@ -36,10 +36,22 @@ double logarithm(const double& x) { ++evaluations; return std::log(x); }
 double reciprocal(const double& x) { ++evaluations; return 1.0 / x; }
 double sin20(const double& x) { ++evaluations; return std::sin(20.0 * x); }
 double sin30(const double& x) { ++evaluations; return std::sin(30.0 * x); }
-// Sixteen whole periods on [0, 1]: the integral over every dyadic piece down
-// to one period cancels.
-const double W16 = 32.0 * PI;
-double cos16periods(const double& x) { ++evaluations; return std::cos(W16 * x); }
+// 128 whole periods on [0, 1]: the integral over every dyadic piece down to
+// one period cancels.
+const double W128 = 256.0 * PI;
+double cos128periods(const double& x) { ++evaluations; return std::cos(W128 * x); }
+double power_1_5(const double& x) { ++evaluations; return std::pow(x, 1.5); }
+constexpr double LOG_EXPONENT = -0.8;  // x^a log(x) on [0, 1]: integral -1 / (a + 1)^2
+double power_log(const double& x) { ++evaluations; return std::pow(x, LOG_EXPONENT) * std::log(x); }
+double sin300(const double& x) { ++evaluations; return std::sin(300.0 * x); }
+// 1/sqrt(x) - c on [0, 1]: integral 2 - c, changing sign at x = 1/c^2.
+double inv_sqrt_minus_2(const double& x) { ++evaluations; return 1.0 / std::sqrt(x) - 2.0; }
+constexpr double SHIFT_1_9 = 1.9;
+double inv_sqrt_minus_1_9(const double& x) { ++evaluations; return 1.0 / std::sqrt(x) - SHIFT_1_9; }
+double lorentz20(const double& x) { ++evaluations; return 1.0 / (1.0 + 20.0 * x * x); }
+// Nonzero at the single point 0.5, the centre of [0, 1]: only the first
+// application of the rule sees it.
+double point_at_half(const double& x) { ++evaluations; return x == 0.5 ? 1.0 : 0.0; }
 // A jump at 1/3 and a square wave with a thousand jumps.
 double step_third(const double& x) { ++evaluations; return x < 1.0 / 3.0 ? 0.0 : 1.0; }
 double square_wave(const double& x) { ++evaluations; return std::fmod(std::floor(1000.0 * x), 2.0); }
@@ -72,6 +84,13 @@ const Case CASES[] = {
     // 0: an accepted extrapolated value meets the target (end-point singularities).
     {"1/sqrt(x), extrapolated", inv_sqrt, 0.0, 1.0, 1.0E-10, 0.0, 0, 0, 2.0L},
     {"log(x), extrapolated", logarithm, 0.0, 1.0, 1.0E-10, 0.0, 0, 0, -1.0L},
+    // 0: a zero integral of a function that changes sign: both the
+    // extrapolated value and the plain sum are below 0.01 of the integral of
+    // |f|, so their ratio is not tested.
+    {"1/sqrt(x) - 2, extrapolated, ratio not tested", inv_sqrt_minus_2, 0.0, 1.0, 1.0E-10, 0.0, 0,
+     0, 0.0L},
+    {"x^-0.8 log(x), extrapolated", power_log, 0.0, 1.0, 1.0E-12, 0.0, 0, 0,
+     -1.0L / ((ext(LOG_EXPONENT) + 1.0) * (ext(LOG_EXPONENT) + 1.0))},
     {"x^-0.999, extrapolated, ratio to the plain sum about 90", power_minus_0_999, 0.0, 1.0, 0.0,
      1.0E-6, 0, 0, 1.0L / (1.0L - ALPHA_89)},
     // 1: the list fills: 1/x is not integrable and the epsilon algorithm
@@ -87,9 +106,19 @@ const Case CASES[] = {
     {"sin(30x), zero tolerances, stalled bisections", sin30, 0.0, 1.0, 0.0, 0.0, 2, 0,
      sinl_integral(30.0L)},
     // 2: twenty bisections whose pair of estimates exceeds the parent's (the
-    // integrals cancel, so they do not count as stalled).
-    {"cos over 16 periods, zero tolerances, growing estimates", cos16periods, 0.0, 1.0, 0.0, 0.0,
-     2, 0, sinl(ext(W16)) / ext(W16)},
+    // integrals cancel, so they do not count as stalled); without this count
+    // the list would fill.
+    {"cos over 128 periods, zero tolerances, growing estimates", cos128periods, 0.0, 1.0, 0.0,
+     0.0, 2, 0, sinl(ext(W128)) / ext(W128)},
+    // 2: ten stalled bisections, five of them during extrapolation phases,
+    // with an accepted extrapolated value; the no-gain test does not fire at
+    // the sixth DQEXT call without a gain, as the accepted error is then no
+    // longer below 1.0E-3 of the error sum.
+    {"x^1.5, zero tolerances, stalled in both stages", power_1_5, 0.0, 1.0, 0.0, 0.0, 2, 0, 0.4L},
+    // 2: the extrapolated values stay poor, and the final selection returns
+    // the plain sum with its far smaller error (checked below).
+    {"sin(300x), zero tolerances, plain sum preferred", sin300, 0.0, 1.0, 0.0, 0.0, 2, 0,
+     sinl_integral(300.0L)},
     // 2 (internal 3): five stalled bisections during extrapolation phases,
     // then an extrapolated value meets the target.
     {"1/sqrt(x), round-off while extrapolating", inv_sqrt, 0.0, 1.0, 1.0E-14, 0.0, 2, 0, 2.0L},
@@ -109,6 +138,10 @@ const Case CASES[] = {
     {"x^-1.5, divergent", power_minus_1_5, 0.0, 1.0, 1.0E-10, 0.0, 5, 0, NONE},
     {"x^-0.9995, ratio to the plain sum about 180", power_minus_0_9995, 0.0, 1.0, 0.0, 1.0E-6, 5,
      0, 1.0L / (1.0L - ALPHA_179)},
+    // 5: the ratio is near 1, but the error sum of the plain result, about
+    // 0.24 after the few bisections made, exceeds the plain result itself.
+    {"1/sqrt(x) - 1.9, error sum above the plain sum", inv_sqrt_minus_1_9, 0.0, 1.0, 1.0E-10, 0.0,
+     5, 0, NONE},
 };
 
 TEST(QAGSTermination, EachCodeIsProvokedByItsIntegrandAndNfuncCountsTheEvaluations) {
@@ -150,6 +183,14 @@ TEST(QAGSTermination, RoundOffDuringExtrapolationAddsTheLargeIntervalsErrorToThe
   EXPECT_GT(r.ANSERR, 1.0E-14);
   EXPECT_LT(r.ANSERR, 1.0E-12);
   EXPECT_LE(fabsl(ext(r.ANSWER) - 2.0), r.ANSERR);
+}
+
+TEST(QAGSTermination, PoorExtrapolationGivesWayToThePlainSumWithItsSmallerError) {
+  set_known_history();
+  const Outcome r = integrate(sin300, 0.0, 1.0, 0.0, 0.0);
+  EXPECT_EQ(r.ICODE, 2);
+  EXPECT_LT(r.ANSERR, 1.0E-12);  // the error sum of the subintervals, near its floor
+  EXPECT_LE(fabsl(ext(r.ANSWER) - sinl_integral(300.0L)), r.ANSERR);
 }
 
 TEST(QAGSInput, BothTolerancesNegativeIsAnInputErrorWithoutAnyEvaluation) {
@@ -234,6 +275,52 @@ TEST(QAGSErrorSum, OneBisectionMeetingTheTargetReturnsTheSumOfTheHalves) {
   // precision: equal to E1 + E2 up to a unit of E0's last extended place.
   EXPECT_NEAR(r.ANSERR, E1 + E2, 1.0E-22);
   EXPECT_LE(fabsl(ext(r.ANSWER) - sinl_integral(20.0L)), r.ANSERR);
+}
+
+TEST(QAGSErrorSum, ErrorSumOfExactlyZeroMeetsAZeroTarget) {
+  double INTEGRAL, ERREST, ABSINT, DEVINT;
+  QK21(point_at_half, 0.0, 1.0, INTEGRAL, ERREST, ABSINT, DEVINT);
+  ASSERT_GT(ERREST, 0.0);  // so the first estimate does not end the call
+  const Outcome r = integrate(point_at_half, 0.0, 1.0, 0.0, 0.0);
+  EXPECT_EQ(r.ICODE, 0);
+  EXPECT_EQ(r.NFUNC, 63);  // both halves see only zeros: TOTERR = (E + 0) - E = 0
+  EXPECT_EQ(r.ANSWER, 0.0);
+  EXPECT_EQ(r.ANSERR, 0.0);
+}
+
+TEST(QAGSErrorSum, PlainResultAddsTheSubintervalsInTheOrderOfTheirNumbers) {
+  // Two bisections: the half with the larger estimate keeps number 1 and is
+  // bisected next; its quarter with the larger estimate keeps number 1, the
+  // other quarter becomes number 3. The result is ((S1 + S2) + S3), each sum
+  // rounded, which here differs in its last bit from the running sum TOTINT.
+  struct Piece {
+    double lo, hi, I, E;
+  };
+  auto rule = [](double lo, double hi) {
+    double I, E, A, D;
+    QK21(lorentz20, lo, hi, I, E, A, D);
+    return Piece{lo, hi, I, E};
+  };
+  const double TOLABS = 1.0E-10;
+  const Piece whole = rule(0.0, 1.0);
+  const Piece left = rule(0.0, 0.5), right = rule(0.5, 1.0);
+  const Piece first = right.E > left.E ? right : left;
+  const Piece second = right.E > left.E ? left : right;
+  const double mid = dbl((ext(first.lo) + first.hi) * 0.5);
+  const Piece q1 = rule(first.lo, mid), q2 = rule(mid, first.hi);
+  const Piece keeps = q2.E > q1.E ? q2 : q1;
+  const Piece third = q2.E > q1.E ? q1 : q2;
+  ASSERT_GT(whole.E, TOLABS);
+  ASSERT_GT(left.E + right.E, TOLABS);
+  ASSERT_LT(second.E + keeps.E + third.E, TOLABS);
+
+  set_known_history();
+  const Outcome r = integrate(lorentz20, 0.0, 1.0, TOLABS, 0.0);
+  EXPECT_EQ(r.ICODE, 0);
+  EXPECT_EQ(r.NFUNC, 105);
+  const double S12 = dbl(ext(dbl(ext(0.0) + keeps.I)) + second.I);
+  EXPECT_EQ(r.ANSWER, dbl(ext(S12) + third.I));
+  EXPECT_LE(fabsl(ext(r.ANSWER) - atanl(sqrtl(20.0L)) / sqrtl(20.0L)), r.ANSERR);
 }
 
 TEST(QAGSLimits, ReversedLimitsNegateTheIntegralExactly) {
