@@ -30,8 +30,8 @@
 //   5 the extrapolated value fails the divergence test (the ratio
 //     ANSWER / TOTINT outside [0.01, 100], or TOTERR > |TOTINT|);
 //   6 both tolerances negative: nothing is computed, ANSWER = ANSERR = 0.
-// Internally codes 3 to 6 of the loop are one higher and mapped down at the
-// end (the input error 6 is returned as it is).
+// Internally the codes 2 (from IXRND), 3, 4 and 5 are 3, 4, 5 and 6, mapped
+// down by one at the end; the input error 6 is returned as it is.
 //
 // Facts a maintainer must not break:
 // - Every assignment is rounded to double (the dbl(...) idiom); formulas run
@@ -61,9 +61,9 @@
 //     false and passes the ratio tests, so only TOTERR > |TOTINT| = 0 fails.
 // (c) A target max(TOLABS, TOLREL * |x|) beyond the binary32 range is rounded
 //     as IEEE round-to-nearest does: above FLT_MAX but below the midpoint
-//     2^128 - 2^103 it becomes FLT_MAX, from that midpoint on +infinity (an
-//     infinite double stays infinite). Every error estimate is then within
-//     the target.
+//     2^128 - 2^103 between FLT_MAX and 2^128 it becomes FLT_MAX, from that
+//     midpoint on (ties to even) +infinity, as does an infinite double. An
+//     infinite target is met by every error estimate.
 #include "quadrature/qags.hpp"
 
 #include <cfloat>
