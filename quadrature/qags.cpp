@@ -95,7 +95,7 @@ constexpr std::int32_t NO_GAIN = 5;
 constexpr std::int32_t DIVERGENT = 6;
 constexpr std::int32_t INPUT_ERROR = 6;
 
-constexpr std::int32_t NSEQ_LIMIT = 50;  // largest count DQEXT accepts on entry
+constexpr std::int32_t NSEQ_LIMIT = 50;    // largest count DQEXT accepts on entry
 constexpr std::int32_t STALL_LIMIT = 10;   // NSTALL + NSTALLX
 constexpr std::int32_t GROW_LIMIT = 20;    // NGROW
 constexpr std::int32_t GROW_FROM = 10;     // NGROW counts only when NSUB > 10
