@@ -98,9 +98,6 @@ class Sequence {
     if (!(std::fabs(x) <= FINITE_BOUND)) bounded_ = false;
     return x;
   }
-  void note(double v) {
-    if (!(std::fabs(v) <= FINITE_BOUND)) bounded_ = false;
-  }
   bool bounded() const { return bounded_; }
 
  private:
