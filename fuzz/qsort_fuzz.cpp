@@ -6,16 +6,19 @@
 // the bisected subinterval gets the larger of two new estimates and the new
 // subinterval NSUB the other. The estimates come from a few families chosen by
 // the input (a small grid of values full of ties, fractions and multiples of
-// the parent's estimate, raw doubles, zeros). MAXSUB is 500, as QAGS passes
+// the parent's estimate, raw doubles, zeros; all finite and not negative, as
+// QAGS's estimates are: a NaN would make any ordering meaningless). MAXSUB is 500, as QAGS passes
 // it, or a smaller value; NSUB runs from 2 to MAXSUB or to a smaller limit.
 //
 // Checked after every call: the places 1..J (J the maintained length) hold
 // subinterval numbers in 1..NSUB with non-increasing estimates; while J = NSUB
 // the places hold a permutation of 1..NSUB; IWORST = ORDER(ORDPOS),
 // WORSTERR = SUBERR(IWORST), and ORDPOS did not move down.
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <utility>
 
 #include "fuzz/fuzz_support.hpp"
@@ -38,8 +41,17 @@ std::int32_t maintained_length(std::int32_t MAXSUB, std::int32_t NSUB) {
   return NSUB > MAXSUB / 2 + 2 ? MAXSUB + 3 - NSUB : NSUB;
 }
 
-// A new error estimate for one half of a subinterval whose estimate was `parent`.
+double family_estimate(Bytes& in, double parent);
+
+// A new error estimate for one half of a subinterval whose estimate was
+// `parent`: finite and not negative, as QAGS's estimates are (a product that
+// overflows is held at the largest double, never an infinity or a NaN).
 double estimate(Bytes& in, double parent) {
+  const double v = family_estimate(in, parent);
+  return std::isfinite(v) ? v : DBL_MAX;
+}
+
+double family_estimate(Bytes& in, double parent) {
   switch (in.byte() % 7) {
     case 0:
       return static_cast<double>(in.byte() % 8);  // a small grid: many ties
@@ -60,10 +72,30 @@ double estimate(Bytes& in, double parent) {
   }
 }
 
+// The call at hand, for the message of a failed property.
+struct Call {
+  std::int32_t MAXSUB, NSUB, IWORST, ORDPOS;  // on entry
+  FixedArray<std::int32_t, QAGS_MAXSUB> ORDER;  // on entry
+} shown;
+
+void describe() {
+  const std::int32_t n = shown.NSUB;
+  std::fprintf(stderr, "MAXSUB %d NSUB %d IWORST %d ORDPOS %d on entry; J %d\n", shown.MAXSUB, n,
+               shown.IWORST, shown.ORDPOS, maintained_length(shown.MAXSUB, n));
+  for (std::int32_t place = 1; place <= n; ++place) {
+    const std::int32_t before = shown.ORDER(place);
+    const std::int32_t after = ORDER(place);
+    std::fprintf(stderr, "  place %3d: before %3d (%a)  after %3d (%a)\n", place, before,
+                 before >= 1 && before <= n ? SUBERR(before) : 0.0, after,
+                 after >= 1 && after <= n ? SUBERR(after) : 0.0);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   oscillg_fuzz::catch_fatal_errors();
+  oscillg_fuzz::describe_case = &describe;
   return 0;
 }
 
@@ -92,6 +124,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SUBERR(NSUB) = second;
 
     const std::int32_t ORDPOS_in = ORDPOS;
+    shown.MAXSUB = MAXSUB;
+    shown.NSUB = NSUB;
+    shown.IWORST = IWORST;
+    shown.ORDPOS = ORDPOS;
+    shown.ORDER = ORDER;
     QSORT(MAXSUB, NSUB, IWORST, WORSTERR, ArrayRef<const double>(SUBERR, NSUB),
           ArrayRef<std::int32_t>(ORDER, NSUB), ORDPOS);
 
