@@ -7,8 +7,9 @@
 // subinterval NSUB the other. The estimates come from a few families chosen by
 // the input (a small grid of values full of ties, fractions and multiples of
 // the parent's estimate, raw doubles, zeros; all finite and not negative, as
-// QAGS's estimates are: a NaN would make any ordering meaningless). MAXSUB is 500, as QAGS passes
-// it, or a smaller value; NSUB runs from 2 to MAXSUB or to a smaller limit.
+// QAGS's estimates are: a NaN would make any ordering meaningless). MAXSUB is
+// 500, as QAGS passes it, or a smaller value; NSUB runs from 2 to MAXSUB or to
+// a smaller limit.
 //
 // Checked after every call: the places 1..J (J the maintained length) hold
 // subinterval numbers in 1..NSUB with non-increasing estimates; while J = NSUB
