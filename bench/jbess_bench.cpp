@@ -1,10 +1,10 @@
 // Speed of JBESS against its one-pass-at-a-time reference JBESS_PLAIN, and
 // the x87 division rates that bound it.
 //
-// Every recurrence step of JBESS makes one x87 division, so the rate at which
-// the divider accepts independent divisions is the floor for the time per
-// step; the latency of one dependent division is what a single pass costs per
-// step. Both are measured here, in the same run, next to the two routines.
+// Every recurrence step makes one x87 division, so the rate at which the
+// divider accepts independent divisions is the floor for the time per step,
+// and the latency of one dependent division is what a lone pass can at best
+// take per step. Both are measured here, in the same run as the routines.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,9 +20,9 @@ namespace {
 
 constexpr double BESACC = 1.0E-28;  // the accuracy the integrand asks for
 
-// Recurrence steps of a call that runs all its passes (code 3): the sum of
-// m - 1 over the start indices m = MSTART, MSTART + 3, ... up to NLIM. The
-// start index and the order limit are computed as JBESS computes them.
+// Recurrence steps of a call that makes all its passes: the sum of m - 1 over
+// m = MSTART, MSTART + 3, ... up to NLIM, with the start index and the order
+// limit computed as JBESS computes them.
 std::int64_t steps_of_all_passes(const double XARG, const std::int32_t n) {
   const ext x = XARG;
   const std::int32_t NLIM = XARG <= 15.0
@@ -39,12 +39,14 @@ std::int64_t steps_of_all_passes(const double XARG, const std::int32_t n) {
 using Routine = void (*)(const double&, const std::int32_t&, double&, const double&,
                          std::int32_t&);
 
-void bessel(benchmark::State& state, Routine routine, double XARG) {
+// One call of the routine at XARG, order 0, per iteration; per_step is the
+// time per recurrence step.
+void bessel(benchmark::State& state, Routine routine, const double XARG) {
   const std::int32_t n = 0;
   double JVAL = 0.0;
   std::int32_t JERR = 0;
   routine(XARG, n, JVAL, BESACC, JERR);
-  if (JERR != 3) {
+  if (JERR != 3) {  // code 3: no agreement, so every pass was made
     state.SkipWithError("the call stops early: its step count is not that of all passes");
     return;
   }
@@ -55,9 +57,8 @@ void bessel(benchmark::State& state, Routine routine, double XARG) {
   }
   const auto steps = static_cast<double>(steps_of_all_passes(XARG, n));
   state.counters["steps"] = steps;
-  state.counters["per_step"] =
-      benchmark::Counter(steps, benchmark::Counter::kIsIterationInvariantRate |
-                                    benchmark::Counter::kInvert);
+  state.counters["per_step"] = benchmark::Counter(
+      steps, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 const double ABOVE15 = std::nextafter(15.0, std::numeric_limits<double>::infinity());
@@ -71,31 +72,70 @@ BENCHMARK_CAPTURE(bessel, JBESS_PLAIN/above15, JBESS_PLAIN, ABOVE15);
 BENCHMARK_CAPTURE(bessel, JBESS_PLAIN/60, JBESS_PLAIN, 60.0);
 BENCHMARK_CAPTURE(bessel, JBESS_PLAIN/121.7, JBESS_PLAIN, 121.7);
 
-// NCHAINS independent chains a <- b / a of x87 divisions (long double, full
-// 64-bit significands; a alternates between two values, so nothing under- or
-// overflows). With one chain this is the latency of a division, with enough
-// chains the divider's throughput: the bound on the time per recurrence step.
-template <int NCHAINS>
-void x87_division(benchmark::State& state) {
-  constexpr int ROUNDS = 256;
-  ext a[NCHAINS];
-  for (int i = 0; i < NCHAINS; ++i) a[i] = ext(1.0) + ext(i + 1) / ext(3.0);
-  ext b = ext(7.0) / ext(3.0);
-  benchmark::DoNotOptimize(b);
+constexpr int ROUNDS = 256;          // division rounds per iteration
+constexpr double DIVISOR = 121.7;    // a double, like x in the recurrence
+
+// Seven independent chains a_i <- a_i / b, all in x87 registers (b in st(0),
+// a_1 ... a_7 in st(1) ... st(7)), written in assembly so that the compiler
+// can neither keep the chains in memory nor reorder or fold them. The a_i
+// have full 64-bit significands and shrink by b every round, which the
+// extended exponent range takes for far more than 256 rounds: this is the
+// rate at which the divider takes independent divisions, the bound on the
+// time per recurrence step.
+void x87_division_throughput(benchmark::State& state) {
+  volatile double divisor = DIVISOR;
+  const double b = divisor;
+  ext a[7];
   for (auto _ : state) {
-    for (int r = 0; r < ROUNDS; ++r) {
-      for (int i = 0; i < NCHAINS; ++i) a[i] = b / a[i];
-    }
+    for (int i = 0; i < 7; ++i) a[i] = ext(1.0) + (ext(i + 1) / 3.0);
+    int rounds = ROUNDS;
+    asm volatile(
+        "fldt 96(%[a])\n\tfldt 80(%[a])\n\tfldt 64(%[a])\n\tfldt 48(%[a])\n\t"
+        "fldt 32(%[a])\n\tfldt 16(%[a])\n\tfldt (%[a])\n\tfldl %[b]\n"
+        "1:\n\t"
+        ".intel_syntax noprefix\n\t"
+        "fdiv st(1), st\n\tfdiv st(2), st\n\tfdiv st(3), st\n\tfdiv st(4), st\n\t"
+        "fdiv st(5), st\n\tfdiv st(6), st\n\tfdiv st(7), st\n\t"
+        ".att_syntax prefix\n\t"
+        "dec %[r]\n\tjnz 1b\n\t"
+        "fstp %%st(0)\n\tfstpt (%[a])\n\tfstpt 16(%[a])\n\tfstpt 32(%[a])\n\t"
+        "fstpt 48(%[a])\n\tfstpt 64(%[a])\n\tfstpt 80(%[a])\n\tfstpt 96(%[a])\n"
+        : [r] "+r"(rounds)
+        : [a] "r"(a), [b] "m"(b)
+        : "memory", "cc", "st", "st(1)", "st(2)", "st(3)", "st(4)", "st(5)", "st(6)", "st(7)");
+    benchmark::DoNotOptimize(a);
   }
-  for (int i = 0; i < NCHAINS; ++i) benchmark::DoNotOptimize(a[i]);
-  state.counters["per_division"] =
-      benchmark::Counter(double(ROUNDS) * NCHAINS, benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["per_division"] = benchmark::Counter(
+      double(ROUNDS) * 7, benchmark::Counter::kIsIterationInvariantRate |
+                              benchmark::Counter::kInvert);
 }
-BENCHMARK(x87_division<1>)->Name("x87_division/latency");
-BENCHMARK(x87_division<4>)->Name("x87_division/chains:4");
-BENCHMARK(x87_division<6>)->Name("x87_division/chains:6");
-BENCHMARK(x87_division<8>)->Name("x87_division/chains:8");
+BENCHMARK(x87_division_throughput);
+
+// One chain a <- a / b of dependent divisions: the latency of a division.
+void x87_division_latency(benchmark::State& state) {
+  volatile double divisor = DIVISOR;
+  const double b = divisor;
+  ext a;
+  for (auto _ : state) {
+    a = ext(4.0) / 3.0;
+    int rounds = ROUNDS;
+    asm volatile(
+        "fldt (%[a])\n\tfldl %[b]\n"
+        "1:\n\t"
+        ".intel_syntax noprefix\n\t"
+        "fdiv st(1), st\n\t"
+        ".att_syntax prefix\n\t"
+        "dec %[r]\n\tjnz 1b\n\t"
+        "fstp %%st(0)\n\tfstpt (%[a])\n"
+        : [r] "+r"(rounds)
+        : [a] "r"(&a), [b] "m"(b)
+        : "memory", "cc", "st", "st(1)");
+    benchmark::DoNotOptimize(a);
+  }
+  state.counters["per_division"] = benchmark::Counter(
+      double(ROUNDS), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(x87_division_latency);
 
 }  // namespace
 }  // namespace oscillg
