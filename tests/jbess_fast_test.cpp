@@ -131,8 +131,9 @@ TEST_F(SameBits, ArgumentsOutsideTheIntegrandsRange) {
   // the double range: the routines must still agree bit for bit.
   std::vector<double> xs;
   for (int i = 0; i <= 400; ++i) xs.push_back(130.0 + 0.25 * i);
+  // (Not beyond about 1.5E9, where trunc(x * 1.4) no longer fits in 32 bits.)
   for (const double x : {1.0E-3, 1.0E-10, 1.0E-30, 1.0E-100, 1.0E-300, 4.9E-324, 0.0, -1.0, -INF,
-                         1.0E6, INF})
+                         1.0E6, 1.0E9})
     xs.push_back(x);
   for (const double x : xs)
     for (const std::int32_t n : {-1, 0, 3, 25})
