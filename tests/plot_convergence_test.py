@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Tests of tools/plot-convergence, run by CTest.
 
-Usage: plot_convergence_test.py TOOL
+Usage: plot_convergence_test.py TOOL PROGRAM
 
-TOOL is the path of tools/plot-convergence. The tests plot the sample report
+TOOL is the path of tools/plot-convergence, PROGRAM that of the built oscillg.
+The tests plot the report of a run of PROGRAM and the sample report
 tests/data/sample-OSCILLg.OUT, read reports with the report's unusual number
 renderings, and check that files which are not reports, a missing gnuplot and a
 failing gnuplot end with a message, a non-zero status and no picture.
@@ -21,7 +22,8 @@ import sys
 import tempfile
 import unittest
 
-TOOL = None  # set from the command line
+TOOL = None  # tools/plot-convergence, from the command line
+PROGRAM = None  # the built oscillg, from the command line
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 SAMPLE = os.path.join(DATA, "sample-OSCILLg.OUT")
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
@@ -272,8 +274,52 @@ class GnuplotMissingOrFailing(ToolCase):
         self.assertIn("no-such-dir", result.stderr)
 
 
+def field_value(text):
+    """A report field read another way than the tool does: the exponent letter
+    D made E, and the letter put in where a three-digit exponent has none."""
+    text = text.strip().replace("D", "E")
+    if "E" not in text:
+        text = text[:-4] + "E" + text[-4:]
+    return float(text)
+
+
+class PlotsTheProgramsOwnRun(ToolCase):
+    def test_report_of_a_run(self):
+        run = subprocess.run([PROGRAM], cwd=self.scratch, stdin=subprocess.DEVNULL,
+                             capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue(os.path.exists(self.path("OSCILLg.OUT")), "the run wrote no report")
+
+        require_gnuplot(self)
+        result = self.run_tool()  # the current directory's OSCILLg.OUT
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "")
+        self.assertIsPng("convergence.png")
+        self.assertNoStrayFiles("OSCILLg.OUT", "convergence.png")
+
+        # Every value the picture draws is the report's field: |TERM|, |PSUM|,
+        # |SERLIM|, SERERR, each left out where zero or the overflow value.
+        with open(self.path("OSCILLg.OUT"), "rb") as stream:
+            content = stream.read()
+        rows = content.decode("ascii").split("\r\n")[4:-1]
+        table, _ = self.parsed(content)
+        self.assertEqual(sorted(table), [int(row[1:7]) for row in rows])
+        for row in rows:
+            values = [abs(field_value(row[start:start + width]))
+                      for start, width in ((7, 24), (31, 24), (55, 24), (79, 11))]
+            expected = tuple(math.nan if value == 0.0 or value >= 1.0e308 else value
+                             for value in values)
+            drawn = table[int(row[1:7])]
+            with self.subTest(row=row):
+                self.assertEqual([math.isnan(v) for v in drawn],
+                                 [math.isnan(v) for v in expected])
+                self.assertEqual([v for v in drawn if not math.isnan(v)],
+                                 [v for v in expected if not math.isnan(v)])
+
+
 if __name__ == "__main__":
-    if len(sys.argv) < 2:
-        sys.exit("usage: plot_convergence_test.py TOOL [unittest options]")
+    if len(sys.argv) < 3:
+        sys.exit("usage: plot_convergence_test.py TOOL PROGRAM [unittest options]")
     TOOL = os.path.abspath(sys.argv.pop(1))
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)
