@@ -2,14 +2,42 @@
 //
 // F(X) = exp(-X) sin(X) J0(20 sqrt(X)) is integrated over the half line as a
 // series: the half line is cut at the zeros of table 1 of zerog, each piece is
-// integrated by QAGS, and the partial sums are extrapolated by DQEXT.
+// integrated by QAGS (absolute accuracy ABSTOL, relative accuracy 0), and the
+// partial sums are extrapolated by the epsilon algorithm DQEXT. From the
+// third element of the series table on, every step writes a report row; the
+// run stops when the extrapolation's error estimate is at most ABSTOL (equality
+// stops) or after MAXSTEP pieces, with the stop message on the console and
+// exit status 0.
+//
+// DQEXT protocol: the new partial sum goes into cell NSER + 1 of SERTAB; DQEXT
+// may lower NSER (never below 1, always odd when lowered), and the next sum
+// goes after the count it left. While NSER < 3 there is no call, no row and no
+// stop test. The row's first column is ISTEP, not NSER.
+//
+// Rounding: PSUM = TERM + PSUM is formed at extended precision and rounded to
+// double when stored. The counter additions (NEVTOT, NSER, ISTEP) are checked
+// for 32-bit overflow and the store into SERTAB against its 52 cells.
+//
+// State: the series' epsilon state (NSER, SERTAB, SERLIM, SERERR, SER3,
+// NSERCALL) and the accumulators live in fixed storage for the whole run and
+// are set to their start values at the start of every OSCILLG call, so that
+// a second call in one process starts alike. QAGS's own record of its last
+// three extrapolated results is not the driver's: it carries over from one
+// QAGS call to the next, across OSCILLG calls too.
 #include "driver/oscillg.hpp"
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
+#include "driver/report.hpp"
+#include "extrapolation/qext.hpp"
+#include "quadrature/qags.hpp"
+#include "runtime/checked.hpp"
+#include "runtime/console.hpp"
 #include "runtime/extended.hpp"
 #include "special/jbess.hpp"
+#include "special/zerog.hpp"
 
 namespace oscillg {
 
@@ -32,6 +60,68 @@ double F(const double& X) {
   return dbl((expl(-ext(X)) * sinl(ext(X))) * BJ0);
 }
 
-int OSCILLG() { return 0; }
+namespace {
+
+// Constants of the main program.
+constexpr double ABSTOL = 1.0E-12;      // accuracy asked of QAGS per piece; stop tolerance of the series
+constexpr double RELTOL = 0.0;          // relative accuracy asked of QAGS
+constexpr std::int32_t CUTTABLE = 1;    // zerog's table of the integrand's zeros
+constexpr std::int32_t MAXSTEP = 50;    // pieces at most
+constexpr std::int32_t MINEXTRAP = 3;   // smallest NSER that is extrapolated and reported
+constexpr char STOP_MESSAGE[] = "Stop - Program terminated.\r\n";
+
+// The driver's state: fixed storage for the whole run, set at the start of
+// every OSCILLG call.
+struct DriverState {
+  double XLEFT;
+  double XRIGHT;
+  double TERM;
+  double TERMERR;             // received from QAGS, never used
+  std::int32_t TERMNEV;
+  std::int32_t TERMCODE;      // received from QAGS, never used
+  std::int32_t NEVTOT;
+  double PSUM;
+  // The epsilon state of the series, DQEXT's six arguments in order.
+  std::int32_t NSER;
+  EpsilonTable SERTAB;
+  double SERLIM;
+  double SERERR;
+  LastThree SER3;
+  std::int32_t NSERCALL;
+  std::int32_t ISTEP;
+};
+DriverState S;
+
+}  // namespace
+
+int OSCILLG() {
+  // Start: XLEFT = PSUM = 0.0, NEVTOT = NSER = NSERCALL = 0, SERTAB and SER3
+  // all 0.0 (DQEXT's fourth call can read a cell of SER3 none of the first
+  // three wrote).
+  S = DriverState{};
+  begin_report();
+
+  for (S.ISTEP = 1; S.ISTEP <= MAXSTEP; S.ISTEP = checked_add(S.ISTEP, 1)) {
+    S.XRIGHT = zerog(CUTTABLE, S.ISTEP);
+    QAGS(F, S.XLEFT, S.XRIGHT, ABSTOL, RELTOL, S.TERM, S.TERMERR, S.TERMNEV, S.TERMCODE);
+    S.XLEFT = S.XRIGHT;  // the pieces tile [0, last cut point] without gap or overlap
+    S.NEVTOT = checked_add(S.NEVTOT, S.TERMNEV);
+    S.NSER = checked_add(S.NSER, 1);
+    S.PSUM = dbl(ext(S.TERM) + S.PSUM);
+    S.SERTAB(S.NSER) = S.PSUM;
+    if (S.NSER < MINEXTRAP) continue;
+    DQEXT(S.NSER, S.SERTAB, S.SERLIM, S.SERERR, S.SER3, S.NSERCALL);
+    write_report_row(S.ISTEP, S.TERM, S.PSUM, S.SERLIM, S.SERERR, S.NEVTOT);
+    if (S.SERERR <= ABSTOL) break;
+  }
+
+  // The report is closed before the stop message, so that a run whose last
+  // lines could not be written never shows the message.
+  close_report();
+  console_close_line();
+  std::fputs(STOP_MESSAGE, stdout);
+  std::fflush(stdout);
+  return 0;
+}
 
 }  // namespace oscillg

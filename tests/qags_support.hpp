@@ -1,0 +1,45 @@
+// Shared by the QAGS tests: a call of QAGS with its four results and the
+// number of integrand evaluations actually made, counted by the integrands.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "quadrature/qags.hpp"
+
+namespace oscillg::qags_testing {
+
+// Every test integrand adds one here per evaluation.
+inline std::int64_t evaluations = 0;
+
+struct Outcome {
+  double ANSWER;
+  double ANSERR;
+  std::int32_t NFUNC;
+  std::int32_t ICODE;
+  std::int64_t evaluations;  // counted, to be compared with NFUNC
+};
+
+// The outputs are preset to values QAGS never returns, so that every one of
+// them is seen to be set.
+inline Outcome integrate(INTEGRAND f, double LOWER, double UPPER, double TOLABS, double TOLREL) {
+  evaluations = 0;
+  Outcome r{-123.0, -456.0, -7, -8, 0};
+  QAGS(f, LOWER, UPPER, TOLABS, TOLREL, r.ANSWER, r.ANSERR, r.NFUNC, r.ICODE);
+  r.evaluations = evaluations;
+  return r;
+}
+
+inline double power_minus_1_5(const double& x) {
+  ++evaluations;
+  return std::pow(x, -1.5);
+}
+
+// QAGS keeps the last three extrapolated results from one call to the next.
+// This call sets all three to known values whatever ran before: x^-1.5 on
+// [0, 1] with TOLABS 1.0E-10 makes four DQEXT calls and none of the first
+// three returns early, so each writes its cell. Tests that must not depend
+// on the order in which tests run call it first.
+inline void set_known_history() { integrate(power_minus_1_5, 0.0, 1.0, 1.0E-10, 0.0); }
+
+}  // namespace oscillg::qags_testing

@@ -1,0 +1,349 @@
+// QAGS: every termination code that an integrand can provoke, each with a
+// small integrand chosen for it; the evaluation count; the early finish and
+// the exit by the error sum checked against the rule itself; the input error;
+// empty intervals; reversed limits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+
+#include "quadrature/qags.hpp"
+#include "quadrature/qk21.hpp"
+#include "runtime/extended.hpp"
+#include "tests/qags_support.hpp"
+
+namespace oscillg {
+namespace {
+
+using qags_testing::evaluations;
+using qags_testing::integrate;
+using qags_testing::Outcome;
+using qags_testing::power_minus_1_5;
+using qags_testing::set_known_history;
+
+constexpr std::int32_t FULL_LIST_NFUNC = 42 * 500 - 21;  // 20979
+const double u = std::numeric_limits<double>::epsilon();   // spacing of doubles above 1
+const double NONE = std::numeric_limits<double>::quiet_NaN();
+constexpr double PI = 3.141592653589793;
+
+// Test integrands; each counts its evaluations.
+double zero(const double&) { ++evaluations; return 0.0; }
+double exponential(const double& x) { ++evaluations; return std::exp(x); }
+double inv_sqrt(const double& x) { ++evaluations; return 1.0 / std::sqrt(x); }
+double logarithm(const double& x) { ++evaluations; return std::log(x); }
+double reciprocal(const double& x) { ++evaluations; return 1.0 / x; }
+double sin20(const double& x) { ++evaluations; return std::sin(20.0 * x); }
+double sin30(const double& x) { ++evaluations; return std::sin(30.0 * x); }
+// 128 whole periods on [0, 1]: the integral over every dyadic piece down to
+// one period cancels.
+const double W128 = 256.0 * PI;
+double cos128periods(const double& x) { ++evaluations; return std::cos(W128 * x); }
+double power_1_5(const double& x) { ++evaluations; return std::pow(x, 1.5); }
+constexpr double LOG_EXPONENT = -0.8;  // x^a log(x) on [0, 1]: integral -1 / (a + 1)^2
+double power_log(const double& x) { ++evaluations; return std::pow(x, LOG_EXPONENT) * std::log(x); }
+double sin300(const double& x) { ++evaluations; return std::sin(300.0 * x); }
+// 1/sqrt(x) - c on [0, 1]: integral 2 - c, changing sign at x = 1/c^2.
+double inv_sqrt_minus_2(const double& x) { ++evaluations; return 1.0 / std::sqrt(x) - 2.0; }
+constexpr double SHIFT_1_9 = 1.9;
+double inv_sqrt_minus_1_9(const double& x) { ++evaluations; return 1.0 / std::sqrt(x) - SHIFT_1_9; }
+double lorentz20(const double& x) { ++evaluations; return 1.0 / (1.0 + 20.0 * x * x); }
+// Nonzero at the single point 0.5, the centre of [0, 1]: only the first
+// application of the rule sees it.
+double point_at_half(const double& x) { ++evaluations; return x == 0.5 ? 1.0 : 0.0; }
+// A jump at 1/3 and a square wave with a thousand jumps.
+double step_third(const double& x) { ++evaluations; return x < 1.0 / 3.0 ? 0.0 : 1.0; }
+double square_wave(const double& x) { ++evaluations; return std::fmod(std::floor(1000.0 * x), 2.0); }
+// A jump between the doubles 1 + 3u and 1 + 4u.
+double step_between_doubles(const double& x) { ++evaluations; return x > 1.0 + 3.0 * u ? 1.0 : 0.0; }
+// x^-alpha on [0, 1]: integrable for alpha < 1, with integral 1 / (1 - alpha).
+constexpr double ALPHA_89 = 0.999;   // integral 1000
+constexpr double ALPHA_179 = 0.9995; // integral 2000
+double power_minus_0_999(const double& x) { ++evaluations; return std::pow(x, -ALPHA_89); }
+double power_minus_0_9995(const double& x) { ++evaluations; return std::pow(x, -ALPHA_179); }
+
+struct Case {
+  const char* what;
+  INTEGRAND f;
+  double LOWER, UPPER, TOLABS, TOLREL;
+  std::int32_t ICODE;
+  std::int32_t NFUNC;  // 0: not predicted, only checked against the count
+  long double exact;   // NaN: no value to compare with
+};
+
+long double sinl_integral(long double w) { return (1.0L - cosl(w)) / w; }  // of sin(w x) on [0, 1]
+
+// The codes are returned codes. The comments say by which route the code
+// comes (as the integrand was designed to provoke it).
+const Case CASES[] = {
+    // 0: the first estimate meets the target (21 evaluations).
+    {"smooth, first estimate", exponential, 0.0, 1.0, 1.0E-10, 0.0, 0, 21, expl(1.0L) - 1.0L},
+    // 0: the error sum meets the target after one bisection.
+    {"sin(20x), error sum", sin20, 0.0, 1.0, 1.0E-10, 0.0, 0, 63, sinl_integral(20.0L)},
+    // 0: an accepted extrapolated value meets the target (end-point singularities).
+    {"1/sqrt(x), extrapolated", inv_sqrt, 0.0, 1.0, 1.0E-10, 0.0, 0, 0, 2.0L},
+    {"log(x), extrapolated", logarithm, 0.0, 1.0, 1.0E-10, 0.0, 0, 0, -1.0L},
+    // 0: a zero integral of a function that changes sign: both the
+    // extrapolated value and the plain sum are below 0.01 of the integral of
+    // |f|, so their ratio is not tested.
+    {"1/sqrt(x) - 2, extrapolated, ratio not tested", inv_sqrt_minus_2, 0.0, 1.0, 1.0E-10, 0.0, 0,
+     0, 0.0L},
+    {"x^-0.8 log(x), extrapolated", power_log, 0.0, 1.0, 1.0E-12, 0.0, 0, 0,
+     -1.0L / ((ext(LOG_EXPONENT) + 1.0) * (ext(LOG_EXPONENT) + 1.0))},
+    {"x^-0.999, extrapolated, ratio to the plain sum about 90", power_minus_0_999, 0.0, 1.0, 0.0,
+     1.0E-6, 0, 0, 1.0L / (1.0L - ALPHA_89)},
+    // 1: the list fills: 1/x is not integrable and the epsilon algorithm
+    // switches itself off on its linearly growing sums; the square wave has
+    // more jumps than the list has places.
+    {"1/x, list full", reciprocal, 0.0, 1.0, 1.0E-10, 0.0, 1, FULL_LIST_NFUNC, NONE},
+    {"square wave, list full", square_wave, 0.0, 1.0, 1.0E-10, 0.0, 1, FULL_LIST_NFUNC, 0.5L},
+    // 2: the first estimate is at the rounding level yet above a zero target.
+    {"smooth, zero tolerances, round-off at once", exponential, 0.0, 1.0, 0.0, 0.0, 2, 21,
+     expl(1.0L) - 1.0L},
+    // 2: ten bisections that reproduce their parent's integral without
+    // reducing its error (the estimates sit at their floor).
+    {"sin(30x), zero tolerances, stalled bisections", sin30, 0.0, 1.0, 0.0, 0.0, 2, 0,
+     sinl_integral(30.0L)},
+    // 2: twenty bisections whose pair of estimates exceeds the parent's (the
+    // integrals cancel, so they do not count as stalled); without this count
+    // the list would fill.
+    {"cos over 128 periods, zero tolerances, growing estimates", cos128periods, 0.0, 1.0, 0.0,
+     0.0, 2, 0, sinl(ext(W128)) / ext(W128)},
+    // 2: ten stalled bisections, five of them during extrapolation phases,
+    // with an accepted extrapolated value; the no-gain test does not fire at
+    // the sixth DQEXT call without a gain, as the accepted error is then no
+    // longer below 1.0E-3 of the error sum.
+    {"x^1.5, zero tolerances, stalled in both stages", power_1_5, 0.0, 1.0, 0.0, 0.0, 2, 0, 0.4L},
+    // 2: the extrapolated values stay poor, and the final selection returns
+    // the plain sum with its far smaller error (checked below).
+    {"sin(300x), zero tolerances, plain sum preferred", sin300, 0.0, 1.0, 0.0, 0.0, 2, 0,
+     sinl_integral(300.0L)},
+    // 2 (internal 3): five stalled bisections during extrapolation phases,
+    // then an extrapolated value meets the target.
+    {"1/sqrt(x), round-off while extrapolating", inv_sqrt, 0.0, 1.0, 1.0E-14, 0.0, 2, 0, 2.0L},
+    // 3: a subinterval too small to bisect: [1 + 3u, 1 + 4u], whose midpoint
+    // rounds to 1 + 4u, after three bisections of the jump.
+    {"jump a few doubles wide, zero tolerances", step_between_doubles, 1.0 + u, 1.0 + 5.0 * u, 0.0,
+     0.0, 3, 4 * 42 - 21, ext(2.0 * u)},
+    // 4: no gain in more than five extrapolations once the accepted error is
+    // below 1.0E-3 of the error sum.
+    {"1/sqrt(x), zero tolerances, no gain", inv_sqrt, 0.0, 1.0, 0.0, 0.0, 4, 0, 2.0L},
+    {"log(x), zero tolerances, no gain", logarithm, 0.0, 1.0, 0.0, 0.0, 4, 0, -1.0L},
+    {"jump at 1/3, zero tolerances, no gain", step_third, 0.0, 1.0, 0.0, 0.0, 4, 0, 2.0L / 3.0L},
+    // 5: the divergence test fails. x^-1.5 is not integrable: the epsilon
+    // algorithm finds -2 (the value of 1 / (1 - 1.5)) while the plain sum
+    // grows, so the ratio is negative. x^-0.9995 is integrable and its
+    // extrapolated value is right, but the plain sum is about 1/180 of it.
+    {"x^-1.5, divergent", power_minus_1_5, 0.0, 1.0, 1.0E-10, 0.0, 5, 0, NONE},
+    {"x^-0.9995, ratio to the plain sum about 180", power_minus_0_9995, 0.0, 1.0, 0.0, 1.0E-6, 5,
+     0, 1.0L / (1.0L - ALPHA_179)},
+    // 5: the ratio is near 1, but the error sum of the plain result, about
+    // 0.24 after the few bisections made, exceeds the plain result itself.
+    {"1/sqrt(x) - 1.9, error sum above the plain sum", inv_sqrt_minus_1_9, 0.0, 1.0, 1.0E-10, 0.0,
+     5, 0, NONE},
+};
+
+TEST(QAGSTermination, EachCodeIsProvokedByItsIntegrandAndNfuncCountsTheEvaluations) {
+  for (const Case& c : CASES) {
+    SCOPED_TRACE(c.what);
+    set_known_history();
+    const Outcome r = integrate(c.f, c.LOWER, c.UPPER, c.TOLABS, c.TOLREL);
+    EXPECT_EQ(r.ICODE, c.ICODE);
+    EXPECT_EQ(r.NFUNC, r.evaluations);
+    EXPECT_EQ(r.NFUNC % 42, 21);  // 21 for the first estimate, 42 per bisection
+    EXPECT_LE(r.NFUNC, FULL_LIST_NFUNC);
+    if (c.NFUNC != 0) {
+      EXPECT_EQ(r.NFUNC, c.NFUNC);
+    }
+    EXPECT_GE(r.ANSERR, 0.0);
+    if (!std::isnan(c.exact)) {
+      EXPECT_LE(fabsl(ext(r.ANSWER) - c.exact), r.ANSERR)
+          << "ANSWER " << r.ANSWER << " ANSERR " << r.ANSERR;
+    }
+  }
+}
+
+TEST(QAGSTermination, NonIntegrableSingularityExtrapolatesToTheContinuedValueAndIsCaught) {
+  set_known_history();
+  const Outcome r = integrate(power_minus_1_5, 0.0, 1.0, 1.0E-10, 0.0);
+  EXPECT_EQ(r.ICODE, 5);
+  // The extrapolated value is returned with the code: 1 / (1 - 1.5) = -2.
+  EXPECT_LE(fabsl(ext(r.ANSWER) + 2.0), r.ANSERR);
+}
+
+TEST(QAGSTermination, RoundOffDuringExtrapolationAddsTheLargeIntervalsErrorToTheEstimate) {
+  // The extrapolated value met TOLABS = 1.0E-14 and ended the loop; the code
+  // 2 for the stalled bisections adds the error sum of the large subintervals
+  // to its estimate, which so exceeds TOLABS but stays far below the plain
+  // error sum (about 0.24).
+  set_known_history();
+  const Outcome r = integrate(inv_sqrt, 0.0, 1.0, 1.0E-14, 0.0);
+  EXPECT_EQ(r.ICODE, 2);
+  EXPECT_GT(r.ANSERR, 1.0E-14);
+  EXPECT_LT(r.ANSERR, 1.0E-12);
+  EXPECT_LE(fabsl(ext(r.ANSWER) - 2.0), r.ANSERR);
+}
+
+TEST(QAGSTermination, PoorExtrapolationGivesWayToThePlainSumWithItsSmallerError) {
+  set_known_history();
+  const Outcome r = integrate(sin300, 0.0, 1.0, 0.0, 0.0);
+  EXPECT_EQ(r.ICODE, 2);
+  EXPECT_LT(r.ANSERR, 1.0E-12);  // the error sum of the subintervals, near its floor
+  EXPECT_LE(fabsl(ext(r.ANSWER) - sinl_integral(300.0L)), r.ANSERR);
+}
+
+TEST(QAGSInput, BothTolerancesNegativeIsAnInputErrorWithoutAnyEvaluation) {
+  const double tolerances[][2] = {{-1.0, -1.0}, {-1.0E-300, -5.0}};
+  for (const auto& t : tolerances) {
+    const Outcome r = integrate(exponential, 0.0, 1.0, t[0], t[1]);
+    EXPECT_EQ(r.ICODE, 6);
+    EXPECT_EQ(r.NFUNC, 0);
+    EXPECT_EQ(r.ANSWER, 0.0);
+    EXPECT_EQ(r.ANSERR, 0.0);
+    EXPECT_EQ(r.evaluations, 0);
+  }
+}
+
+TEST(QAGSInput, OneNegativeToleranceAloneIsNoError) {
+  const double tolerances[][2] = {{-1.0, 1.0E-10}, {1.0E-10, -1.0}, {0.0, -1.0}, {-1.0, 0.0}};
+  for (const auto& t : tolerances) {
+    const Outcome r = integrate(inv_sqrt, 0.0, 1.0, t[0], t[1]);
+    EXPECT_NE(r.ICODE, 6);
+    EXPECT_EQ(r.NFUNC, r.evaluations);
+    EXPECT_LE(fabsl(ext(r.ANSWER) - 2.0), r.ANSERR);
+  }
+}
+
+TEST(QAGSEarlyFinish, FirstEstimateIsReturnedExactlyAsTheRuleGaveIt) {
+  double INTEGRAL, ERREST, ABSINT, DEVINT;
+  QK21(exponential, 0.0, 1.0, INTEGRAL, ERREST, ABSINT, DEVINT);
+  for (double TOLABS : {1.0E-10, 0.0}) {  // target met; round-off code 2 at a zero target
+    const Outcome r = integrate(exponential, 0.0, 1.0, TOLABS, 0.0);
+    EXPECT_EQ(r.ICODE, TOLABS > 0 ? 0 : 2);
+    EXPECT_EQ(r.NFUNC, 21);
+    EXPECT_EQ(r.ANSWER, INTEGRAL);
+    EXPECT_EQ(r.ANSERR, ERREST);
+  }
+}
+
+TEST(QAGSEarlyFinish, EmptyIntervalOrZeroIntegrandGivesZerosAfterOneRule) {
+  struct {
+    INTEGRAND f;
+    double LOWER, UPPER, TOLABS, TOLREL;
+  } const cases[] = {{exponential, 0.5, 0.5, 1.0E-10, 0.0},
+                     {exponential, 0.5, 0.5, 0.0, 0.0},
+                     {zero, 0.0, 1.0, 1.0E-10, 0.0},
+                     {zero, -3.0, 2.0, 0.0, 0.0}};
+  for (const auto& c : cases) {
+    const Outcome r = integrate(c.f, c.LOWER, c.UPPER, c.TOLABS, c.TOLREL);
+    EXPECT_EQ(r.ANSWER, 0.0);
+    EXPECT_EQ(r.ANSERR, 0.0);
+    EXPECT_EQ(r.NFUNC, 21);
+    EXPECT_EQ(r.ICODE, 0);
+    EXPECT_EQ(r.evaluations, 21);
+  }
+}
+
+TEST(QAGSEarlyFinish, EstimateEqualToTheDeviationIntegralDoesNotFinishEarly) {
+  // For the jump the rule's estimate is capped at DEVINT exactly; it is
+  // within TOLABS = 1 but is not trusted, so one bisection is made, after
+  // which the two halves' estimates meet the target.
+  double INTEGRAL, ERREST, ABSINT, DEVINT;
+  QK21(step_third, 0.0, 1.0, INTEGRAL, ERREST, ABSINT, DEVINT);
+  ASSERT_EQ(ERREST, DEVINT);
+  ASSERT_LE(ERREST, 1.0);
+  const Outcome r = integrate(step_third, 0.0, 1.0, 1.0, 0.0);
+  EXPECT_EQ(r.NFUNC, 63);
+  EXPECT_EQ(r.ICODE, 0);
+}
+
+TEST(QAGSErrorSum, OneBisectionMeetingTheTargetReturnsTheSumOfTheHalves) {
+  double I0, E0, A0, D0, I1, E1, A1, D1, I2, E2, A2, D2;
+  QK21(sin20, 0.0, 1.0, I0, E0, A0, D0);
+  QK21(sin20, 0.0, 0.5, I1, E1, A1, D1);
+  QK21(sin20, 0.5, 1.0, I2, E2, A2, D2);
+  const double TOLABS = 1.0E-10;
+  ASSERT_GT(E0, TOLABS);
+  ASSERT_LT(E1 + E2, TOLABS);
+  set_known_history();
+  const Outcome r = integrate(sin20, 0.0, 1.0, TOLABS, 0.0);
+  EXPECT_EQ(r.ICODE, 0);
+  EXPECT_EQ(r.NFUNC, 63);
+  EXPECT_EQ(r.ANSWER, dbl(ext(I1) + I2));
+  // TOTERR is updated by difference, (E0 + (E1 + E2)) - E0, in extended
+  // precision: equal to E1 + E2 up to a unit of E0's last extended place.
+  EXPECT_NEAR(r.ANSERR, E1 + E2, 1.0E-22);
+  EXPECT_LE(fabsl(ext(r.ANSWER) - sinl_integral(20.0L)), r.ANSERR);
+}
+
+TEST(QAGSErrorSum, ErrorSumOfExactlyZeroMeetsAZeroTarget) {
+  double INTEGRAL, ERREST, ABSINT, DEVINT;
+  QK21(point_at_half, 0.0, 1.0, INTEGRAL, ERREST, ABSINT, DEVINT);
+  ASSERT_GT(ERREST, 0.0);  // so the first estimate does not end the call
+  const Outcome r = integrate(point_at_half, 0.0, 1.0, 0.0, 0.0);
+  EXPECT_EQ(r.ICODE, 0);
+  EXPECT_EQ(r.NFUNC, 63);  // both halves see only zeros: TOTERR = (E + 0) - E = 0
+  EXPECT_EQ(r.ANSWER, 0.0);
+  EXPECT_EQ(r.ANSERR, 0.0);
+}
+
+TEST(QAGSErrorSum, PlainResultAddsTheSubintervalsInTheOrderOfTheirNumbers) {
+  // Two bisections: the half with the larger estimate keeps number 1 and is
+  // bisected next; its quarter with the larger estimate keeps number 1, the
+  // other quarter becomes number 3. The result is ((S1 + S2) + S3), each sum
+  // rounded, which here differs in its last bit from the running sum TOTINT.
+  struct Piece {
+    double lo, hi, I, E;
+  };
+  auto rule = [](double lo, double hi) {
+    double I, E, A, D;
+    QK21(lorentz20, lo, hi, I, E, A, D);
+    return Piece{lo, hi, I, E};
+  };
+  const double TOLABS = 1.0E-10;
+  const Piece whole = rule(0.0, 1.0);
+  const Piece left = rule(0.0, 0.5), right = rule(0.5, 1.0);
+  const Piece first = right.E > left.E ? right : left;
+  const Piece second = right.E > left.E ? left : right;
+  const double mid = dbl((ext(first.lo) + first.hi) * 0.5);
+  const Piece q1 = rule(first.lo, mid), q2 = rule(mid, first.hi);
+  const Piece keeps = q2.E > q1.E ? q2 : q1;
+  const Piece third = q2.E > q1.E ? q1 : q2;
+  ASSERT_GT(whole.E, TOLABS);
+  ASSERT_GT(left.E + right.E, TOLABS);
+  ASSERT_LT(second.E + keeps.E + third.E, TOLABS);
+
+  set_known_history();
+  const Outcome r = integrate(lorentz20, 0.0, 1.0, TOLABS, 0.0);
+  EXPECT_EQ(r.ICODE, 0);
+  EXPECT_EQ(r.NFUNC, 105);
+  const double S12 = dbl(ext(dbl(ext(0.0) + keeps.I)) + second.I);
+  EXPECT_EQ(r.ANSWER, dbl(ext(S12) + third.I));
+  EXPECT_LE(fabsl(ext(r.ANSWER) - atanl(sqrtl(20.0L)) / sqrtl(20.0L)), r.ANSERR);
+}
+
+TEST(QAGSLimits, ReversedLimitsNegateTheIntegralExactly) {
+  struct {
+    const char* what;
+    INTEGRAND f;
+    double TOLABS;
+  } const cases[] = {{"1/sqrt(x), extrapolated", inv_sqrt, 1.0E-10},
+                     {"sin(20x), error sum", sin20, 1.0E-10},
+                     {"log(x), no gain", logarithm, 0.0},
+                     {"sin(30x), stalled", sin30, 0.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_known_history();
+    const Outcome forward = integrate(c.f, 0.0, 1.0, c.TOLABS, 0.0);
+    set_known_history();
+    const Outcome backward = integrate(c.f, 1.0, 0.0, c.TOLABS, 0.0);
+    EXPECT_EQ(backward.ANSWER, -forward.ANSWER);
+    EXPECT_EQ(backward.ANSERR, forward.ANSERR);
+    EXPECT_EQ(backward.NFUNC, forward.NFUNC);
+    EXPECT_EQ(backward.ICODE, forward.ICODE);
+  }
+}
+
+}  // namespace
+}  // namespace oscillg

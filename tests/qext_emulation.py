@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Bit patterns for tests/qext_test.cpp (RoundingPointsMatchAnEmulationOfTheArithmetic).
+
+An independent model of DQEXT's arithmetic in mpmath: every operation of a
+formula carried with a 64-bit significand (exponent unbounded, which covers the
+x87 extended range these inputs reach), every stored value rounded to the
+nearest double. Feeds, from count 3, the partial sums of 1 - 1/2 + 1/3 - ...
+(formed in double; elements 1 ... 25) and the square roots of 1 ... 14, and
+prints, per call, the element number, the count after the call and the bit
+patterns of EXTRES and EXTERR.
+
+    python3 tests/qext_emulation.py        # 64-bit intermediates (the rule)
+    python3 tests/qext_emulation.py 53     # all-double, for comparison
+"""
+import math
+import struct
+import sys
+
+from mpmath import fabs, mp, mpf
+
+RELPREC = struct.unpack('>d', bytes.fromhex('3CD203AF9EE75616'))[0]
+OVERLIM = struct.unpack('>d', bytes.fromhex('7FEFFFFFFFFFFFFB'))[0]
+
+
+def X(v):  # a stored double entering a formula
+    return mpf(v)
+
+
+def st(v):  # a value stored: rounded to the nearest double
+    return float(v)
+
+
+def walk(seq):
+    T = [0.0] * 53  # cells 1 ... 52
+    L = [0.0] * 4   # cells 1 ... 3
+    n = ncalls = 0
+    for x in seq:
+        n += 1
+        T[n] = x
+        if n < 3:
+            continue
+        ncalls += 1
+        N = n
+        err, res = OVERLIM, T[N]
+        T[N + 2] = T[N]
+        M = (N - 1) // 2
+        T[N] = OVERLIM
+        K = N
+        converged = False
+        for i in range(1, M + 1):
+            D, C, U = T[K + 2], T[K - 1], T[K - 2]
+            dD = st(X(D) - C); eD = abs(dD); tD = st(max(fabs(X(D)), fabs(X(C))) * RELPREC)
+            dU = st(X(C) - U); eU = abs(dU); tU = st(max(fabs(X(C)), fabs(X(U))) * RELPREC)
+            if eD <= tD and eU <= tU:
+                res, err, converged = D, st(X(eD) + eU), True
+                break
+            W = T[K]
+            dW = st(X(C) - W); eW = abs(dW); tW = st(max(fabs(X(C)), fabs(X(W))) * RELPREC)
+            if eW <= tW or eD <= tD or eU <= tU:
+                n = 2 * i - 1
+                break
+            sigma = st(1 / X(dW) + 1 / X(dD) - 1 / X(dU))
+            if fabs(X(sigma) * C) <= 1.0e-4:
+                n = 2 * i - 1
+                break
+            R = st(X(C) + 1 / X(sigma))
+            T[K] = R
+            K -= 2
+            e = st(X(eD) + fabs(X(R) - D) + eU)
+            if e <= err:
+                err, res = e, R
+        if not converged:
+            if n == 50:
+                n = 49
+            b = 1 if N % 2 else 2
+            for _ in range(M + 1):
+                T[b] = T[b + 2]
+                b += 2
+            if n != N:
+                for j in range(1, n + 1):
+                    T[j] = T[N - n + j]
+            if ncalls < 4:
+                L[ncalls] = res
+                err = OVERLIM
+            else:
+                err = st(fabs(X(res) - L[3]) + fabs(X(res) - L[2]) + fabs(X(res) - L[1]))
+                L[1], L[2], L[3] = L[2], L[3], res
+        err = st(max(X(err), fabs(X(res)) * RELPREC * 0.5))
+        yield n, res, err
+
+
+def main():
+    mp.prec = int(sys.argv[1]) if len(sys.argv) > 1 else 64
+    s, ln2 = 0.0, []
+    for j in range(1, 26):
+        s = s + (1.0 if j % 2 else -1.0) / j
+        ln2.append(s)
+    roots = [math.sqrt(j) for j in range(1, 15)]
+    for name, seq in (('ln 2 partial sums', ln2), ('square roots', roots)):
+        print(f'// {name}')
+        for j, (n, res, err) in enumerate(walk(seq), start=3):
+            hexes = [struct.pack('>d', v).hex().upper() for v in (res, err)]
+            print(f'      {{{j}, {n}, 0x{hexes[0]}u, 0x{hexes[1]}u}},')
+
+
+if __name__ == '__main__':
+    main()
