@@ -16,6 +16,11 @@
 //   3  m passed NLIM without agreement; JVAL is the last pass's value (0.0 if
 //      no pass was made)
 //   4  n >= NLIM: the order is too large for this x
+//   5  a pass left the double range (x so small, below about 1E-19, that the
+//      ratios 2k/x overflow it); JVAL is the value of the last pass that
+//      stayed within it (0.0 if the first did not, below about 1E-66)
+// A NaN x gives code 2; x from 1.0E9 up (and +inf) gives code 4 or code 3
+// with no pass, as the formulas do (see jbess_start.hpp).
 //
 // Arithmetic: every formula is carried at extended precision and each c_k,
 // the normalisation sum and JVAL are rounded to double where they are stored.
@@ -45,14 +50,14 @@
 #include <utility>
 
 #include "runtime/extended.hpp"
+#include "special/jbess_start.hpp"
 
 namespace oscillg {
 
 namespace {
-constexpr double SEED = 1.0E-28;        // c_(m-1) of every pass
+using jbess::MSTEP;
+using jbess::SEED;
 constexpr double UNSEED = -2.0 * SEED;  // exact: a power of two times SEED
-constexpr double MSCALE = 1.4;          // start index factor for x >= 5
-constexpr std::int32_t MSTEP = 3;       // start index increment from one pass to the next
 // Passes of one batch at most. The divider needs about ten passes under way to
 // stay busy (a step's latency over the interval at which it takes a division);
 // a batch of twice that keeps it busy except while the batch starts up.
@@ -133,32 +138,11 @@ struct Batch {
 void JBESS(const double& XARG, const std::int32_t& NORD, double& JVAL, const double& ACC,
            std::int32_t& JERR) {
   JVAL = 0.0;
-  if (NORD < 0) {
-    JERR = 1;
-    return;
-  }
-  if (XARG <= 0.0) {
-    JERR = 2;
-    return;
-  }
+  std::int32_t NLIM, MSTART;
+  if (!jbess::start(XARG, NORD, JERR, NLIM, MSTART)) return;
   const ext x = XARG;
   const std::int32_t n = NORD;
-
-  // Order limit; it jumps from 95 to 197 just above x = 15.
-  const std::int32_t NLIM = XARG <= 15.0
-                                ? static_cast<std::int32_t>(((x * 10.0) - ((x * x) / 3.0)) + 20.0)
-                                : static_cast<std::int32_t>((x / 2.0) + 190.0);
-  if (n >= NLIM) {
-    JERR = 4;
-    return;
-  }
-  JERR = 0;
   double p = 0.0;  // the previous pass's rounded value
-
-  const std::int32_t a = XARG >= 5.0 ? static_cast<std::int32_t>((x * MSCALE) + (60.0 / x))
-                                     : static_cast<std::int32_t>(x + 6.0);
-  const std::int32_t b = (static_cast<std::int32_t>(XARG) / 4) + n + 2;
-  const std::int32_t MSTART = a > b ? a : b;
 
   // The passes m = MSTART, MSTART + 3, ... up to NLIM, in batches of nearly
   // equal size.
@@ -174,6 +158,10 @@ void JBESS(const double& XARG, const std::int32_t& NORD, double& JVAL, const dou
     // pass had been run alone after the one before.
     for (std::int32_t i = 0; i < B.NPASS; ++i) {
       const double sum = dbl(ext(B.here[i]) + B.sum[i]);  // B.here[i] is c_0
+      if (!std::isfinite(sum)) {  // x so small that the pass overflowed
+        JERR = jbess::OUT_OF_RANGE;
+        return;
+      }
       const ext q = ext(B.v[i]) / sum;
       JVAL = dbl(q);
       if (fabsl(q - p) - fabsl(ext(ACC) * q) <= 0.0) return;
@@ -182,7 +170,7 @@ void JBESS(const double& XARG, const std::int32_t& NORD, double& JVAL, const dou
     NLEFT -= B.NPASS;
     m += MSTEP * B.NPASS;
   }
-  JERR = 3;
+  JERR = jbess::NO_AGREEMENT;
 }
 
 }  // namespace oscillg

@@ -21,6 +21,11 @@
 //   3  m passed NLIM without agreement; JVAL is the last pass's value (0.0 if
 //      no pass was made)
 //   4  n >= NLIM: the order is too large for this x
+//   5  a pass left the double range (x so small, below about 1E-19, that the
+//      ratios 2k/x overflow it); JVAL is the value of the last pass that
+//      stayed within it (0.0 if the first did not, below about 1E-66)
+// A NaN x gives code 2; x from 1.0E9 up (and +inf) gives code 4 or code 3
+// with no pass, as the formulas do (see jbess_start.hpp).
 //
 // Arithmetic: every formula is carried at extended precision and each c_k,
 // the normalisation sum and JVAL are rounded to double where they are stored.
@@ -32,47 +37,22 @@
 #include <cmath>
 
 #include "runtime/extended.hpp"
+#include "special/jbess_start.hpp"
 
 namespace oscillg {
-
-namespace {
-constexpr double SEED = 1.0E-28;  // c_(m-1) of every pass
-constexpr double MSCALE = 1.4;    // start index factor for x >= 5
-}  // namespace
 
 void JBESS_PLAIN(const double& XARG, const std::int32_t& NORD, double& JVAL, const double& ACC,
                  std::int32_t& JERR) {
   JVAL = 0.0;
-  if (NORD < 0) {
-    JERR = 1;
-    return;
-  }
-  if (XARG <= 0.0) {
-    JERR = 2;
-    return;
-  }
+  std::int32_t NLIM, MSTART;
+  if (!jbess::start(XARG, NORD, JERR, NLIM, MSTART)) return;
   const ext x = XARG;
   const std::int32_t n = NORD;
-
-  // Order limit; it jumps from 95 to 197 just above x = 15.
-  const std::int32_t NLIM = XARG <= 15.0
-                                ? static_cast<std::int32_t>(((x * 10.0) - ((x * x) / 3.0)) + 20.0)
-                                : static_cast<std::int32_t>((x / 2.0) + 190.0);
-  if (n >= NLIM) {
-    JERR = 4;
-    return;
-  }
-  JERR = 0;
   double p = 0.0;  // the previous pass's rounded value
 
-  const std::int32_t a = XARG >= 5.0 ? static_cast<std::int32_t>((x * MSCALE) + (60.0 / x))
-                                     : static_cast<std::int32_t>(x + 6.0);
-  const std::int32_t b = (static_cast<std::int32_t>(XARG) / 4) + n + 2;
-  const std::int32_t MSTART = a > b ? a : b;
-
-  for (std::int32_t m = MSTART; m <= NLIM; m += 3) {
+  for (std::int32_t m = MSTART; m <= NLIM; m += jbess::MSTEP) {
     double above = 0.0;  // c_(k+1)
-    double here = SEED;  // c_k, starting at k = m - 1
+    double here = jbess::SEED;  // c_k, starting at k = m - 1
     double v = 0.0;      // c_n
     double sum = 0.0;    // 2 (c_(m-2) + ... ) over even orders, then + c_0
     for (std::int32_t k = m - 1; k >= 1; --k) {
@@ -84,13 +64,17 @@ void JBESS_PLAIN(const double& XARG, const std::int32_t& NORD, double& JVAL, con
       if (j > 0 && j % 2 == 0) sum = dbl((ext(2.0) * below) + sum);
     }
     sum = dbl(ext(here) + sum);  // here is c_0
+    if (!std::isfinite(sum)) {  // x so small that the pass overflowed
+      JERR = jbess::OUT_OF_RANGE;
+      return;
+    }
 
     const ext q = ext(v) / sum;
     JVAL = dbl(q);
     if (fabsl(q - p) - fabsl(ext(ACC) * q) <= 0.0) return;
     p = JVAL;
   }
-  JERR = 3;
+  JERR = jbess::NO_AGREEMENT;
 }
 
 }  // namespace oscillg
