@@ -57,7 +57,10 @@ double F(const double& X) {
   double BJ0;
   std::int32_t IBESERR;
   JBESS(BESARG, order, BJ0, BESACC, IBESERR);
-  return dbl((expl(-ext(X)) * sinl(ext(X))) * BJ0);
+  // The exponential before the sine; both stay extended until the product.
+  const ext damping = expl(-ext(X));
+  const ext wave = sinl(ext(X));
+  return dbl((damping * wave) * BJ0);
 }
 
 namespace {
