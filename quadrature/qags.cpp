@@ -46,6 +46,10 @@
 //   Each call sets what it reads, except SEQLAST3 (the last three DQEXT
 //   results), which QAGS never clears: it carries the previous call's values
 //   into the next call (zero before the first call of the run).
+// - TOTERR is kept by differences and can drift below zero by rounding; an
+//   error sum at or below the target ends the loop like any other, so with a
+//   zero target ANSERR can come back slightly negative (seen on a divergent
+//   integrand, where the answer is then its principal value with ICODE 0).
 //
 // Situations with no outcome of their own, decided here:
 // (a) A full epsilon table. DQEXT accepts counts 1 ... 50 and leaves at most
