@@ -228,7 +228,7 @@ void check_integer(std::int32_t value, std::int32_t width) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  oscillg_fuzz::catch_fatal_errors();
+  oscillg_fuzz::prepare_target();
   return 0;
 }
 

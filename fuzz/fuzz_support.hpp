@@ -32,7 +32,13 @@ inline void (*describe_case)() = nullptr;
 // The fatal run-time error ends the process with _Exit(1), which libFuzzer
 // would not see as a crash; after its message has been written, abort instead.
 inline void abort_on_fatal() { std::abort(); }
-inline void catch_fatal_errors() { oscillg::on_fatal(&abort_on_fatal); }
+
+// The set-up every target makes once: fatal errors become crashes, and the
+// target's own description of a failing case (if any) is printed with it.
+inline void prepare_target(void (*describe)() = nullptr) {
+  oscillg::on_fatal(&abort_on_fatal);
+  describe_case = describe;
+}
 
 // Consumes the fuzzer's input from the front; past its end every read yields
 // zero bytes, so a short input is still a complete (if dull) case.

@@ -226,8 +226,7 @@ double spacing(double x) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  oscillg_fuzz::catch_fatal_errors();
-  oscillg_fuzz::describe_case = &describe;
+  oscillg_fuzz::prepare_target(&describe);
   return 0;
 }
 

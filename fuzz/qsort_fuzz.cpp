@@ -95,8 +95,7 @@ void describe() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  oscillg_fuzz::catch_fatal_errors();
-  oscillg_fuzz::describe_case = &describe;
+  oscillg_fuzz::prepare_target(&describe);
   return 0;
 }
 
