@@ -52,14 +52,14 @@ constexpr double BESACC = 1.0E-28;
 // value is rounded once, on return. JBESS's error code is not looked at: with
 // the accuracy 1.0E-28 nearly every call ends with code 3 and a good value.
 double F(const double& X) {
-  const double BESARG = dbl(sqrtl(ext(X)) * BESSCALE);
+  const double BESARG = dbl(sqrt(ext(X)) * BESSCALE);
   const std::int32_t order = 0;  // a fresh temporary: nothing JBESS does to it reaches F
   double BJ0;
   std::int32_t IBESERR;
   JBESS(BESARG, order, BJ0, BESACC, IBESERR);
   // The exponential before the sine; both stay extended until the product.
-  const ext damping = expl(-ext(X));
-  const ext wave = sinl(ext(X));
+  const ext damping = exp(-ext(X));
+  const ext wave = sin(ext(X));
   return dbl((damping * wave) * BJ0);
 }
 

@@ -67,7 +67,7 @@ void DQEXT(std::int32_t& NTAB, EpsilonTable& EXTAB, double& EXTRES, double& EXTE
   QMACO(RELPREC, UNDERLIM, OVERLIM);
 
   const auto apply_error_floor = [&] {
-    EXTERR = dbl(max(ext(EXTERR), fabsl(ext(EXTRES)) * RELPREC * FLOOR_FACTOR));
+    EXTERR = dbl(max(ext(EXTERR), abs(ext(EXTRES)) * RELPREC * FLOOR_FACTOR));
   };
 
   NCALLS = checked_add(NCALLS, 1);
@@ -91,10 +91,10 @@ void DQEXT(std::int32_t& NTAB, EpsilonTable& EXTAB, double& EXTRES, double& EXTE
     const double U = EXTAB(K - 2);
     const double DELTD = dbl(ext(D) - C);
     const double ERRD = std::fabs(DELTD);
-    const double TOLD = dbl(max(fabsl(ext(D)), fabsl(ext(C))) * RELPREC);
+    const double TOLD = dbl(max(abs(ext(D)), abs(ext(C))) * RELPREC);
     const double DELTU = dbl(ext(C) - U);
     const double ERRU = std::fabs(DELTU);
-    const double TOLU = dbl(max(fabsl(ext(C)), fabsl(ext(U))) * RELPREC);
+    const double TOLU = dbl(max(abs(ext(C)), abs(ext(U))) * RELPREC);
     if (ERRD <= TOLD && ERRU <= TOLU) {
       // Converged: the table stays as the scan has left it, LAST3 untouched.
       EXTRES = D;
@@ -106,13 +106,13 @@ void DQEXT(std::int32_t& NTAB, EpsilonTable& EXTAB, double& EXTRES, double& EXTE
     const double W = EXTAB(K);
     const double DELTW = dbl(ext(C) - W);
     const double ERRW = std::fabs(DELTW);
-    const double TOLW = dbl(max(fabsl(ext(C)), fabsl(ext(W))) * RELPREC);
+    const double TOLW = dbl(max(abs(ext(C)), abs(ext(W))) * RELPREC);
     if (ERRW <= TOLW || ERRD <= TOLD || ERRU <= TOLU) {
       NTAB = 2 * I - 1;
       break;
     }
     const double SIGMA = dbl(1.0 / ext(DELTW) + 1.0 / ext(DELTD) - 1.0 / ext(DELTU));
-    if (fabsl(ext(SIGMA) * C) <= IRREG) {
+    if (abs(ext(SIGMA) * C) <= IRREG) {
       NTAB = 2 * I - 1;
       break;
     }
@@ -120,7 +120,7 @@ void DQEXT(std::int32_t& NTAB, EpsilonTable& EXTAB, double& EXTRES, double& EXTE
     const double R = dbl(ext(C) + 1.0 / ext(SIGMA));
     EXTAB(K) = R;
     K = K - 2;
-    const double ERRCAN = dbl(ext(ERRD) + fabsl(ext(R) - D) + ERRU);
+    const double ERRCAN = dbl(ext(ERRD) + abs(ext(R) - D) + ERRU);
     if (ERRCAN <= EXTERR) {
       EXTERR = ERRCAN;
       EXTRES = R;
@@ -145,8 +145,8 @@ void DQEXT(std::int32_t& NTAB, EpsilonTable& EXTAB, double& EXTRES, double& EXTE
     LAST3(NCALLS) = EXTRES;
     EXTERR = OVERLIM;
   } else {
-    EXTERR = dbl(fabsl(ext(EXTRES) - LAST3(3)) + fabsl(ext(EXTRES) - LAST3(2)) +
-                 fabsl(ext(EXTRES) - LAST3(1)));
+    EXTERR = dbl(abs(ext(EXTRES) - LAST3(3)) + abs(ext(EXTRES) - LAST3(2)) +
+                 abs(ext(EXTRES) - LAST3(1)));
     LAST3(1) = LAST3(2);
     LAST3(2) = LAST3(3);
     LAST3(3) = EXTRES;

@@ -136,7 +136,7 @@ float binary32(double value) {
 
 // The accuracy target max(TOLABS, TOLREL * |x|), rounded to double.
 double target(const double& TOLABS, const double& TOLREL, const double& x) {
-  return dbl(max(ext(TOLABS), ext(TOLREL) * fabsl(ext(x))));
+  return dbl(max(ext(TOLABS), ext(TOLREL) * abs(ext(x))));
 }
 
 // The ratio tests of the divergence test, R < 0.01 or R > 100 with
@@ -215,7 +215,7 @@ void QAGS(INTEGRAND f, const double& LOWER, const double& UPPER, const double& T
   bool XOFF = false;
   double SMALLW = 0, BIGERR = 0, XTEST = 0, XCORR = 0, SEQRES = 0, SEQERR = 0;
 
-  auto is_large = [&](std::int32_t k) { return fabsl(ext(SUBHI(k)) - SUBLO(k)) > SMALLW; };
+  auto is_large = [&](std::int32_t k) { return abs(ext(SUBHI(k)) - SUBLO(k)) > SMALLW; };
 
   LoopExit left_by = LoopExit::FINAL_SELECTION;
   for (NSUB = 2; NSUB <= MAXSUB; NSUB = checked_add(NSUB, 1)) {
@@ -236,7 +236,7 @@ void QAGS(INTEGRAND f, const double& LOWER, const double& UPPER, const double& T
 
     // Round-off counting, skipped when either half's estimate is its DEVINT.
     if (HALFDEV1 != HALFERR1 && HALFDEV2 != HALFERR2) {
-      if (fabsl(ext(SUBINT(IWORST)) - PAIRINT) <= ext(1.0E-5) * fabsl(ext(PAIRINT)) &&
+      if (abs(ext(SUBINT(IWORST)) - PAIRINT) <= ext(1.0E-5) * abs(ext(PAIRINT)) &&
           PAIRERR >= ext(0.99) * WORSTERR) {
         if (XACTIVE) {
           NSTALLX = checked_add(NSTALLX, 1);
@@ -255,7 +255,7 @@ void QAGS(INTEGRAND f, const double& LOWER, const double& UPPER, const double& T
     if (checked_add(NSTALL, NSTALLX) >= STALL_LIMIT || NGROW >= GROW_LIMIT) ICODE = ROUNDOFF;
     if (NSTALLX >= STALLX_LIMIT) IXRND = ROUNDOFF_IN_EXTRAPOLATION;
     if (NSUB == MAXSUB) ICODE = LIST_FULL;
-    if (max(fabsl(ext(SLEFT)), fabsl(ext(SRIGHT))) <= fabsl(ext(SMID)) + ext(10000.0) * UNDERLIM) {
+    if (max(abs(ext(SLEFT)), abs(ext(SRIGHT))) <= abs(ext(SMID)) + ext(10000.0) * UNDERLIM) {
       ICODE = TOO_SMALL;
     }
 
@@ -287,7 +287,7 @@ void QAGS(INTEGRAND f, const double& LOWER, const double& UPPER, const double& T
 
     // Extrapolation (ICODE = 0 here). The first pass only records.
     if (NSUB == 2) {
-      SMALLW = dbl(fabsl(ext(UPPER) - LOWER) * 0.375);
+      SMALLW = dbl(abs(ext(UPPER) - LOWER) * 0.375);
       BIGERR = TOTERR;
       XTEST = ERRTOL;
       SEQTAB(2) = TOTINT;
@@ -295,7 +295,7 @@ void QAGS(INTEGRAND f, const double& LOWER, const double& UPPER, const double& T
     }
     if (XOFF) continue;
     BIGERR = dbl(ext(BIGERR) - OLDERR);
-    if (fabsl(ext(SMID) - SLEFT) > SMALLW) BIGERR = dbl(ext(BIGERR) + PAIRERR);
+    if (abs(ext(SMID) - SLEFT) > SMALLW) BIGERR = dbl(ext(BIGERR) + PAIRERR);
     if (!XACTIVE) {
       if (is_large(IWORST)) continue;  // still collecting: bisect the large worst one
       XACTIVE = true;
@@ -356,7 +356,7 @@ void QAGS(INTEGRAND f, const double& LOWER, const double& UPPER, const double& T
       if (IXRND == ROUNDOFF_IN_EXTRAPOLATION) ANSERR = dbl(ext(XCORR) + ANSERR);
       if (ICODE == 0) ICODE = ROUNDOFF_IN_EXTRAPOLATION;
       if (ANSWER != 0 && TOTINT != 0) {
-        summation = ext(ANSERR) / fabsl(ext(ANSWER)) > ext(TOTERR) / fabsl(ext(TOTINT));
+        summation = ext(ANSERR) / abs(ext(ANSWER)) > ext(TOTERR) / abs(ext(TOTINT));
       } else if (ANSERR > TOTERR) {
         summation = true;
       } else if (TOTINT == 0) {
@@ -367,7 +367,7 @@ void QAGS(INTEGRAND f, const double& LOWER, const double& UPPER, const double& T
       constexpr double SIGN_TEST = 0.01;
       const bool small_and_cancelling =
           SIGNFLAG == -1 &&
-          max(fabsl(ext(ANSWER)), fabsl(ext(TOTINT))) <= ext(SIGN_TEST) * ABSWHOLE;
+          max(abs(ext(ANSWER)), abs(ext(TOTINT))) <= ext(SIGN_TEST) * ABSWHOLE;
       if (!small_and_cancelling &&
           (ratio_fails(ANSWER, TOTINT) || TOTERR > std::fabs(TOTINT))) {
         ICODE = DIVERGENT;

@@ -56,7 +56,7 @@ void QK21(INTEGRAND f, const double& LOWER, const double& UPPER, double& INTEGRA
 
   const double c = dbl((ext(LOWER) + UPPER) * HALF);
   const double h = dbl((ext(UPPER) - LOWER) * HALF);
-  const double habs = dbl(fabsl(ext(h)));
+  const double habs = dbl(abs(ext(h)));
 
   FixedArray<double, NPAIR> FLEFT;   // the left value of j: f(c - d), d = h KNODE(j)
   FixedArray<double, NPAIR> FRIGHT;  // the right value of j: f(c + d)
@@ -64,7 +64,7 @@ void QK21(INTEGRAND f, const double& LOWER, const double& UPPER, double& INTEGRA
 
   const double fc = f(c);
   double K = dbl(ext(KWEIGHT(CENTRE)) * fc);
-  ABSINT = dbl(fabsl(ext(K)));
+  ABSINT = dbl(abs(ext(K)));
 
   // One pair of points +-KNODE(j): pair() makes both calls and returns the
   // rounded sum s; kronrod_terms() adds the pair's terms to K and ABSINT. The
@@ -81,7 +81,7 @@ void QK21(INTEGRAND f, const double& LOWER, const double& UPPER, double& INTEGRA
   };
   auto kronrod_terms = [&](std::int32_t j, double s) {
     K = dbl(ext(K) + ext(KWEIGHT(j)) * s);
-    ABSINT = dbl(ext(ABSINT) + ext(KWEIGHT(j)) * (fabsl(ext(FLEFT(j))) + fabsl(ext(FRIGHT(j)))));
+    ABSINT = dbl(ext(ABSINT) + ext(KWEIGHT(j)) * (abs(ext(FLEFT(j))) + abs(ext(FRIGHT(j)))));
   };
 
   for (std::int32_t k = 1; k <= NGAUSS; ++k) {
@@ -98,21 +98,21 @@ void QK21(INTEGRAND f, const double& LOWER, const double& UPPER, double& INTEGRA
 
   // The weights sum to 2 on [-1, 1], so K/2 is the mean value of f.
   const double m = dbl(ext(K) * HALF);
-  DEVINT = dbl(ext(KWEIGHT(CENTRE)) * fabsl(ext(fc) - m));
+  DEVINT = dbl(ext(KWEIGHT(CENTRE)) * abs(ext(fc) - m));
   for (std::int32_t j = 1; j <= NPAIR; ++j) {
     DEVINT = dbl(ext(DEVINT) +
-                 ext(KWEIGHT(j)) * (fabsl(ext(FLEFT(j)) - m) + fabsl(ext(FRIGHT(j)) - m)));
+                 ext(KWEIGHT(j)) * (abs(ext(FLEFT(j)) - m) + abs(ext(FRIGHT(j)) - m)));
   }
 
   INTEGRAL = dbl(ext(K) * h);
   ABSINT = dbl(ext(ABSINT) * habs);
   DEVINT = dbl(ext(DEVINT) * habs);
-  ERREST = dbl(fabsl((ext(K) - G) * h));
+  ERREST = dbl(abs((ext(K) - G) * h));
 
   // Sharpen the raw difference; DEVINT > 0 here, so the base is positive.
   if (DEVINT != 0.0 && ERREST != 0.0) {
     const ext q = (ext(SHARPEN) * ERREST) / DEVINT;
-    ERREST = dbl(ext(DEVINT) * min(ext(1.0), powl(q, ext(SHARPEXP))));
+    ERREST = dbl(ext(DEVINT) * min(ext(1.0), pow(q, ext(SHARPEXP))));
   }
 
   // Floor at the rounding level of ABSINT, unless ABSINT is so small that the

@@ -12,10 +12,12 @@
 //             the one way a value is stored.
 //
 // Constants given as doubles (1.4, 1.0E-28, ...) enter as those doubles
-// widened, never as long double literals. Elementary functions are the
-// extended ones: sqrtl, expl, sinl, powl, fabsl.
+// widened, never as long double literals. Elementary functions on ext are
+// abs, sqrt, exp, sin and pow below, found unqualified inside namespace
+// oscillg; no other code names the C library's long double functions.
 #pragma once
 
+#include <cmath>
 #include <limits>
 
 static_assert(std::numeric_limits<long double>::digits == 64,
@@ -34,5 +36,12 @@ constexpr double dbl(ext value) { return static_cast<double>(value); }
 // any use the numerical routines make of them).
 constexpr ext max(ext a, ext b) { return a < b ? b : a; }
 constexpr ext min(ext a, ext b) { return b < a ? b : a; }
+
+// Elementary functions of extended arguments, to the extended precision.
+inline ext abs(ext x) { return std::fabs(x); }
+inline ext sqrt(ext x) { return std::sqrt(x); }
+inline ext exp(ext x) { return std::exp(x); }
+inline ext sin(ext x) { return std::sin(x); }
+inline ext pow(ext x, ext y) { return std::pow(x, y); }
 
 }  // namespace oscillg

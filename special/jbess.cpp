@@ -164,7 +164,7 @@ void JBESS(const double& XARG, const std::int32_t& NORD, double& JVAL, const dou
       }
       const ext q = ext(B.v[i]) / sum;
       JVAL = dbl(q);
-      if (fabsl(q - p) - fabsl(ext(ACC) * q) <= 0.0) return;
+      if (abs(q - p) - abs(ext(ACC) * q) <= 0.0) return;
       p = JVAL;
     }
     NLEFT -= B.NPASS;

@@ -71,7 +71,7 @@ void JBESS_PLAIN(const double& XARG, const std::int32_t& NORD, double& JVAL, con
 
     const ext q = ext(v) / sum;
     JVAL = dbl(q);
-    if (fabsl(q - p) - fabsl(ext(ACC) * q) <= 0.0) return;
+    if (abs(q - p) - abs(ext(ACC) * q) <= 0.0) return;
     p = JVAL;
   }
   JERR = jbess::NO_AGREEMENT;
