@@ -1,0 +1,462 @@
+// SoftExt: the x87 80-bit extended format in software.
+//
+// A value is held as the x87 holds it in memory: a 64-bit significand with an
+// explicit integer bit and a 16-bit word of sign (bit 15) and biased exponent
+// (bits 0-14, bias 16383). Biased exponent 0 holds zero and the subnormals
+// (value = significand * 2^-16445); 0x7fff holds the infinities (significand
+// 2^63) and the NaNs. Every other exponent holds a normal number, integer bit
+// set: value = significand * 2^(exponent - 16383 - 63).
+//
+// + - * / and sqrt are correctly rounded to nearest, ties to even, at 64 bits
+// with the x87 exponent range (gradual underflow to 2^-16445, overflow to
+// infinity), as the x87 computes them with its precision control at 64 bits.
+// Widening from double and from int32 is exact; narrowing to double and to
+// binary32 is correctly rounded, so that a value computed here and then
+// stored takes the two roundings an x87 store takes. Comparisons, signed
+// zeros, infinities and NaN behave as IEEE 754 says; NaN payloads are not
+// reproduced (an invalid operation gives the x87's default NaN, a NaN
+// operand comes back as a quiet NaN).
+//
+// Method: each operation forms the exact result, or a truncation of it with
+// a sticky bit, in a 128-bit integer normalised so that its top bit is set,
+// and rounds it once (round_pack). Operands that are finite normal numbers
+// take the inline fast path; zeros, subnormals, infinities and NaN go through
+// an out-of-line path that settles the special values and normalises
+// subnormal operands before joining the same rounding.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+
+namespace oscillg {
+
+class SoftExt {
+ public:
+  using u128 = unsigned __int128;
+  static constexpr std::int32_t BIAS = 16383;
+  static constexpr std::int32_t EXPMAX = 0x7fff;   // biased exponent of inf and NaN
+  static constexpr std::uint64_t TOP = 1ull << 63;  // the integer bit
+  static constexpr std::uint64_t QUIET = 1ull << 62;
+
+  std::uint64_t m = 0;   // significand
+  std::uint16_t se = 0;  // sign and biased exponent
+
+  constexpr SoftExt() = default;
+  constexpr SoftExt(const double d) : SoftExt(from_double(d)) {}
+  constexpr SoftExt(const std::int32_t i) : SoftExt(from_int32(i)) {}
+
+  static constexpr SoftExt from_bits(const std::uint64_t significand,
+                                     const std::uint16_t sign_exponent) {
+    SoftExt r;
+    r.m = significand;
+    r.se = sign_exponent;
+    return r;
+  }
+
+  // Truncation toward zero; a NaN or a value outside the int32 range gives
+  // INT32_MIN, the x87's integer indefinite.
+  constexpr explicit operator std::int32_t() const {
+    const std::int32_t e = biased();
+    if (e < BIAS) return 0;  // |x| < 1, zeros and subnormals included
+    if (e > BIAS + 30) return INT32_MIN;  // |x| >= 2^31, inf, NaN
+    const auto v = static_cast<std::int32_t>(m >> (BIAS + 63 - e));
+    return negative() ? -v : v;
+  }
+
+  // Correctly rounded narrowing to binary64 and to binary32.
+  constexpr double to_double() const {
+    const std::int32_t e = biased();
+    const std::int32_t de = e - BIAS + 1023;  // double biased exponent of the value
+    if (de >= 1 && de <= 2046) [[likely]] {
+      std::uint64_t keep = m >> 11;
+      const std::uint64_t rest = m & 0x7ff;
+      keep += (rest > 0x400 || (rest == 0x400 && (keep & 1))) ? 1 : 0;
+      // keep holds the integer bit (2^52), which adds one to the exponent
+      // field; a carry out of the significand adds one more.
+      const std::uint64_t bits =
+          sign_bit64() | ((static_cast<std::uint64_t>(de - 1) << 52) + keep);
+      return std::bit_cast<double>(bits);
+    }
+    return std::bit_cast<double>(narrow_slow(53, 11));
+  }
+  constexpr float to_float() const {
+    return std::bit_cast<float>(static_cast<std::uint32_t>(narrow_slow(24, 8)));
+  }
+
+  constexpr bool negative() const { return (se >> 15) != 0; }
+  constexpr std::int32_t biased() const { return se & EXPMAX; }
+  constexpr bool is_nan() const { return biased() == EXPMAX && (m << 1) != 0; }
+
+  friend constexpr SoftExt operator-(const SoftExt a) { return from_bits(a.m, a.se ^ 0x8000); }
+  friend constexpr SoftExt operator+(const SoftExt a) { return a; }
+  friend constexpr SoftExt abs(const SoftExt a) { return from_bits(a.m, a.se & 0x7fff); }
+
+  friend constexpr SoftExt operator+(const SoftExt a, const SoftExt b) { return add(a, b, 0); }
+  friend constexpr SoftExt operator-(const SoftExt a, const SoftExt b) {
+    return add(a, b, 0x8000);
+  }
+  friend constexpr SoftExt operator*(const SoftExt a, const SoftExt b) { return mul(a, b); }
+  friend constexpr SoftExt operator/(const SoftExt a, const SoftExt b) { return div(a, b); }
+
+  constexpr SoftExt& operator+=(const SoftExt b) { return *this = *this + b; }
+  constexpr SoftExt& operator-=(const SoftExt b) { return *this = *this - b; }
+  constexpr SoftExt& operator*=(const SoftExt b) { return *this = *this * b; }
+  constexpr SoftExt& operator/=(const SoftExt b) { return *this = *this / b; }
+
+  friend constexpr bool operator==(const SoftExt a, const SoftExt b) {
+    if (a.is_nan() || b.is_nan()) return false;
+    if (a.is_zero() && b.is_zero()) return true;
+    return a.m == b.m && a.se == b.se;
+  }
+  friend constexpr bool operator!=(const SoftExt a, const SoftExt b) { return !(a == b); }
+  friend constexpr bool operator<(const SoftExt a, const SoftExt b) { return less(a, b); }
+  friend constexpr bool operator>(const SoftExt a, const SoftExt b) { return less(b, a); }
+  friend constexpr bool operator<=(const SoftExt a, const SoftExt b) {
+    return !a.is_nan() && !b.is_nan() && !less(b, a);
+  }
+  friend constexpr bool operator>=(const SoftExt a, const SoftExt b) {
+    return !a.is_nan() && !b.is_nan() && !less(a, b);
+  }
+
+ // Building blocks, public for sqrt and the functions of runtime/.
+  constexpr bool is_zero() const { return biased() == 0 && m == 0; }
+  constexpr std::uint64_t sign_bit64() const { return static_cast<std::uint64_t>(se >> 15) << 63; }
+  static constexpr bool normal(const std::int32_t e) {
+    return static_cast<std::uint32_t>(e - 1) < static_cast<std::uint32_t>(EXPMAX - 1);
+  }
+  static constexpr SoftExt default_nan() { return from_bits(TOP | QUIET, 0xffff); }
+  static constexpr SoftExt infinity(const std::uint32_t sign) {
+    return from_bits(TOP, static_cast<std::uint16_t>(sign | EXPMAX));
+  }
+  static constexpr SoftExt zero(const std::uint32_t sign) {
+    return from_bits(0, static_cast<std::uint16_t>(sign));
+  }
+  static constexpr SoftExt quiet(const SoftExt a) { return from_bits(a.m | QUIET, a.se); }
+
+  static constexpr int clz128(const u128 x) {
+    const auto hi = static_cast<std::uint64_t>(x >> 64);
+    return hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<std::uint64_t>(x));
+  }
+
+  // Rounds S (top bit set; the bits below the top 64 are the part to round
+  // away, any inexact tail folded into its lowest bit) to 64 bits, for a
+  // value of S * 2^(e - BIAS - 127) with e the biased exponent the 64-bit
+  // result has before any carry. Handles overflow and gradual underflow.
+  static constexpr SoftExt round_pack(const std::uint32_t sign, std::int32_t e, u128 S) {
+    if (e < 1) [[unlikely]] {  // subnormal: the significand loses 1 - e bits first
+      const std::int32_t shift = 1 - e;
+      if (shift >= 128) {
+        S = 1;  // a tail only, far below half a unit
+      } else {
+        const bool tail = (S << (128 - shift)) != 0;
+        S = (S >> shift) | (tail ? 1 : 0);
+      }
+      e = 0;
+    }
+    std::uint64_t keep = static_cast<std::uint64_t>(S >> 64);
+    const auto rest = static_cast<std::uint64_t>(S);
+    if (rest > TOP || (rest == TOP && (keep & 1))) {
+      ++keep;
+      if (keep == 0) {  // carry out of the significand
+        keep = TOP;
+        ++e;
+      } else if (e == 0 && keep == TOP) {
+        e = 1;  // a subnormal rounded up to the smallest normal
+      }
+    }
+    if (e >= EXPMAX) return infinity(sign);
+    return from_bits(keep, static_cast<std::uint16_t>(sign | static_cast<std::uint32_t>(e)));
+  }
+
+  // An operand as (biased exponent, significand with the top bit set), the
+  // exponent going below 1 for a subnormal.
+  static constexpr void normalise(std::int32_t& e, std::uint64_t& m) {
+    if (e == 0) {
+      const int z = std::countl_zero(m);
+      m <<= z;
+      e = 1 - z;
+    }
+  }
+
+  static constexpr SoftExt from_double(const double d) {
+    const auto bits = std::bit_cast<std::uint64_t>(d);
+    const auto sign = static_cast<std::uint16_t>((bits >> 63) << 15);
+    const auto de = static_cast<std::int32_t>((bits >> 52) & 0x7ff);
+    const std::uint64_t frac = bits & ((1ull << 52) - 1);
+    if (de != 0 && de != 0x7ff) [[likely]] {
+      return from_bits((frac << 11) | TOP, static_cast<std::uint16_t>(sign | (de - 1023 + BIAS)));
+    }
+    if (de == 0) {
+      if (frac == 0) return from_bits(0, sign);
+      const int z = std::countl_zero(frac);  // at least 12
+      return from_bits(frac << z, static_cast<std::uint16_t>(sign | (BIAS + 63 - 1074 - z)));
+    }
+    if (frac == 0) return from_bits(TOP, static_cast<std::uint16_t>(sign | EXPMAX));
+    return from_bits(TOP | QUIET | (frac << 11), static_cast<std::uint16_t>(sign | EXPMAX));
+  }
+
+  static constexpr SoftExt from_int32(const std::int32_t i) {
+    if (i == 0) return SoftExt();
+    const std::uint16_t sign = i < 0 ? 0x8000 : 0;
+    const std::uint64_t u = i < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(i))
+                                  : static_cast<std::uint64_t>(i);
+    const int z = std::countl_zero(u);
+    return from_bits(u << z, static_cast<std::uint16_t>(sign | (BIAS + 63 - z)));
+  }
+
+  // Rounds to a binary format with `p` significand bits (integer bit
+  // included) and `w` exponent bits; returns its bit pattern.
+  constexpr std::uint64_t narrow_slow(const int p, const int w) const {
+    const std::uint64_t sign = static_cast<std::uint64_t>(se >> 15) << (p + w - 1);
+    const std::int32_t bias = (1 << (w - 1)) - 1;
+    const std::uint64_t inf = static_cast<std::uint64_t>((1 << w) - 1) << (p - 1);
+    std::int32_t e = biased();
+    std::uint64_t mm = m;
+    if (e == EXPMAX) {
+      if (mm << 1 == 0) return sign | inf;
+      return sign | inf | (1ull << (p - 2)) | ((mm << 1) >> (65 - p));  // quiet NaN
+    }
+    if (mm == 0) return sign;
+    normalise(e, mm);
+    std::int32_t te = e - BIAS + bias;  // the target's biased exponent
+    int shift = 64 - p;                 // bits of mm to round away
+    if (te < 1) {                       // the target's subnormals
+      shift += 1 - te;
+      te = 1;
+    }
+    std::uint64_t keep;
+    if (shift >= 65) {
+      keep = 0;
+    } else if (shift == 64) {
+      keep = mm > TOP ? 1 : 0;
+    } else {
+      keep = mm >> shift;
+      const std::uint64_t rest = mm & ((1ull << shift) - 1);
+      const std::uint64_t half = 1ull << (shift - 1);
+      keep += (rest > half || (rest == half && (keep & 1))) ? 1 : 0;
+    }
+    // keep carries the integer bit at 2^(p-1) for a normal result, which
+    // adds one to the exponent field te - 1 (a subnormal has it clear); a
+    // carry out of the significand adds one more, up to infinity's pattern.
+    if (te >= (1 << w) - 1) return sign | inf;
+    const std::uint64_t magnitude = (static_cast<std::uint64_t>(te - 1) << (p - 1)) + keep;
+    return sign | (magnitude >= inf ? inf : magnitude);
+  }
+
+  static SoftExt add_slow(SoftExt a, SoftExt b, std::uint32_t flip);
+  static SoftExt mul_slow(SoftExt a, SoftExt b);
+  static SoftExt div_slow(SoftExt a, SoftExt b);
+
+  // The sum of two finite nonzero magnitudes with biased exponents ea, eb
+  // (normalised: the significands have their top bit set; subnormal
+  // operands have exponents below 1), and signs sa, sb.
+  static constexpr SoftExt add_core(std::uint32_t sa, std::int32_t ea, std::uint64_t ma,
+                                    std::uint32_t sb, std::int32_t eb, std::uint64_t mb) {
+    if (ea < eb || (ea == eb && ma < mb)) {  // a is the larger magnitude
+      const std::uint32_t ts = sa;
+      sa = sb;
+      sb = ts;
+      const std::int32_t te = ea;
+      ea = eb;
+      eb = te;
+      const std::uint64_t tm = ma;
+      ma = mb;
+      mb = tm;
+    }
+    const std::int32_t d = ea - eb;
+    const u128 A = static_cast<u128>(ma) << 63;  // top bit at 126
+    u128 B;
+    if (d <= 63) {
+      B = static_cast<u128>(mb) << (63 - d);
+    } else {
+      // b lies wholly below a's last bit: keep its top bits, fold the rest
+      // into a sticky bit (the difference's lowest bit then never lands on a
+      // rounding boundary, so its rounding is that of the exact difference)
+      const std::int32_t sh = d - 63;
+      B = sh < 64 ? (mb >> sh) | ((mb << (64 - sh)) != 0 ? 1 : 0) : 1;
+    }
+    if (sa == sb) {
+      const u128 S = A + B;  // top bit at 126 or 127
+      if (S >> 127) return round_pack(sa, ea + 1, S);
+      return round_pack(sa, ea, S << 1);
+    }
+    const u128 S = A - B;
+    if (S == 0) return zero(0);  // x - x is +0 when rounding to nearest
+    const int z = clz128(S);
+    return round_pack(sa, ea + 1 - z, S << z);
+  }
+
+  static constexpr SoftExt add(const SoftExt a, SoftExt b, const std::uint32_t flip) {
+    const std::int32_t ea = a.biased();
+    const std::int32_t eb = b.biased();
+    if (normal(ea) && normal(eb)) [[likely]] {
+      return add_core(a.se & 0x8000u, ea, a.m, (b.se & 0x8000u) ^ flip, eb, b.m);
+    }
+    return add_slow(a, b, flip);
+  }
+
+  static constexpr SoftExt mul_core(std::uint32_t sign, std::int32_t e, std::uint64_t ma,
+                                    std::uint64_t mb) {
+    const u128 P = static_cast<u128>(ma) * mb;  // in [2^126, 2^128)
+    if (P >> 127) return round_pack(sign, e + 1, P);
+    return round_pack(sign, e, P << 1);
+  }
+
+  static constexpr SoftExt mul(const SoftExt a, const SoftExt b) {
+    const std::int32_t ea = a.biased();
+    const std::int32_t eb = b.biased();
+    if (normal(ea) && normal(eb)) [[likely]] {
+      return mul_core((a.se ^ b.se) & 0x8000u, ea + eb - BIAS, a.m, b.m);
+    }
+    return mul_slow(a, b);
+  }
+
+  // 128-by-64-bit division, the high word below the divisor.
+  static constexpr std::uint64_t divide(const std::uint64_t hi, const std::uint64_t lo,
+                                        const std::uint64_t d, std::uint64_t& rem) {
+#if defined(__x86_64__)
+    if (!std::is_constant_evaluated()) {
+      std::uint64_t q, r;
+      __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d) : "cc");
+      rem = r;
+      return q;
+    }
+#endif
+    const u128 n = (static_cast<u128>(hi) << 64) | lo;
+    rem = static_cast<std::uint64_t>(n % d);
+    return static_cast<std::uint64_t>(n / d);
+  }
+
+  static constexpr SoftExt div_core(std::uint32_t sign, std::int32_t e, std::uint64_t ma,
+                                    std::uint64_t mb) {
+    std::uint64_t q, r;
+    if (ma >= mb) {  // ma * 2^63 / mb in [2^63, 2^64)
+      q = divide(ma >> 1, ma << 63, mb, r);
+    } else {  // ma * 2^64 / mb in [2^63, 2^64)
+      q = divide(ma, 0, mb, r);
+      --e;
+    }
+    // The word below the quotient only has to say on which side of half a
+    // unit the remainder lies (a quotient is never exactly halfway).
+    std::uint64_t below = 0;
+    if (r != 0) below = r > mb - r ? TOP | 1 : (r == mb - r ? TOP : 1);
+    return round_pack(sign, e, (static_cast<u128>(q) << 64) | below);
+  }
+
+  static constexpr SoftExt div(const SoftExt a, const SoftExt b) {
+    const std::int32_t ea = a.biased();
+    const std::int32_t eb = b.biased();
+    if (normal(ea) && normal(eb)) [[likely]] {
+      return div_core((a.se ^ b.se) & 0x8000u, ea - eb + BIAS, a.m, b.m);
+    }
+    return div_slow(a, b);
+  }
+
+  static constexpr bool less(const SoftExt a, const SoftExt b) {
+    if (a.is_nan() || b.is_nan()) return false;
+    const bool az = a.is_zero();
+    const bool bz = b.is_zero();
+    if (az && bz) return false;
+    const bool an = a.negative() && !az;
+    const bool bn = b.negative() && !bz;
+    if (an != bn) return an;
+    const u128 ka = (static_cast<u128>(a.biased()) << 64) | a.m;
+    const u128 kb = (static_cast<u128>(b.biased()) << 64) | b.m;
+    return an ? kb < ka : ka < kb;
+  }
+
+};
+
+// The out-of-line cases: special values and subnormal operands.
+inline SoftExt SoftExt::add_slow(SoftExt a, SoftExt b, const std::uint32_t flip) {
+  b.se = static_cast<std::uint16_t>(b.se ^ flip);
+  if (a.is_nan()) return quiet(a);
+  if (b.is_nan()) return quiet(b);
+  std::int32_t ea = a.biased();
+  std::int32_t eb = b.biased();
+  const std::uint32_t sa = a.se & 0x8000u;
+  const std::uint32_t sb = b.se & 0x8000u;
+  if (ea == EXPMAX) {
+    if (eb == EXPMAX && sa != sb) return default_nan();  // inf - inf
+    return a;
+  }
+  if (eb == EXPMAX) return b;
+  if (a.is_zero()) {
+    if (b.is_zero()) return zero(sa & sb);  // -0 only for -0 + -0
+    return b;
+  }
+  if (b.is_zero()) return a;
+  std::uint64_t ma = a.m;
+  std::uint64_t mb = b.m;
+  normalise(ea, ma);
+  normalise(eb, mb);
+  return add_core(sa, ea, ma, sb, eb, mb);
+}
+
+inline SoftExt SoftExt::mul_slow(const SoftExt a, const SoftExt b) {
+  if (a.is_nan()) return quiet(a);
+  if (b.is_nan()) return quiet(b);
+  const std::uint32_t sign = (a.se ^ b.se) & 0x8000u;
+  std::int32_t ea = a.biased();
+  std::int32_t eb = b.biased();
+  if (ea == EXPMAX || eb == EXPMAX) {
+    if (a.is_zero() || b.is_zero()) return default_nan();  // inf * 0
+    return infinity(sign);
+  }
+  if (a.is_zero() || b.is_zero()) return zero(sign);
+  std::uint64_t ma = a.m;
+  std::uint64_t mb = b.m;
+  normalise(ea, ma);
+  normalise(eb, mb);
+  return mul_core(sign, ea + eb - BIAS, ma, mb);
+}
+
+inline SoftExt SoftExt::div_slow(const SoftExt a, const SoftExt b) {
+  if (a.is_nan()) return quiet(a);
+  if (b.is_nan()) return quiet(b);
+  const std::uint32_t sign = (a.se ^ b.se) & 0x8000u;
+  std::int32_t ea = a.biased();
+  std::int32_t eb = b.biased();
+  if (ea == EXPMAX) return eb == EXPMAX ? default_nan() : infinity(sign);
+  if (eb == EXPMAX) return zero(sign);
+  if (b.is_zero()) return a.is_zero() ? default_nan() : infinity(sign);
+  if (a.is_zero()) return zero(sign);
+  std::uint64_t ma = a.m;
+  std::uint64_t mb = b.m;
+  normalise(ea, ma);
+  normalise(eb, mb);
+  return div_core(sign, ea - eb + BIAS, ma, mb);
+}
+
+// Square root: the integer square root r of the significand scaled to 128
+// bits with an even exponent, rounded up when the remainder exceeds r (the
+// exact root is then above r + 1/2; it is never exactly halfway).
+inline SoftExt sqrt(const SoftExt a) {
+  using u128 = SoftExt::u128;
+  std::int32_t e = a.biased();
+  if (a.is_nan()) return SoftExt::quiet(a);
+  if (a.is_zero()) return a;  // sqrt(-0) is -0
+  if (a.negative()) return SoftExt::default_nan();
+  if (e == SoftExt::EXPMAX) return a;
+  std::uint64_t m = a.m;
+  SoftExt::normalise(e, m);
+  // value = (m / 2^63) * 2^u with u = e - BIAS
+  const std::int32_t u = e - SoftExt::BIAS;
+  const bool odd = (u & 1) != 0;
+  const u128 R = static_cast<u128>(m) << (odd ? 64 : 63);  // sqrt(R) in [2^63, 2^64)
+  const std::int32_t half = odd ? (u - 1) / 2 : u / 2;
+  // A first root from binary64 (within 2^12 of the root), one Newton step
+  // (then within 1), and a final correction.
+  double est = __builtin_sqrt(static_cast<double>(R));
+  std::uint64_t r = est >= 18446744073709551615.0 ? ~0ull : static_cast<std::uint64_t>(est);
+  if (r < SoftExt::TOP) r = SoftExt::TOP;
+  r = static_cast<std::uint64_t>((static_cast<u128>(r) + R / r) >> 1);
+  while (static_cast<u128>(r) * r > R) --r;
+  while (r != ~0ull && static_cast<u128>(r + 1) * (r + 1) <= R) ++r;
+  const u128 rem = R - static_cast<u128>(r) * r;
+  if (rem > r) ++r;  // cannot carry out: the root stays below 2^64 - 1/2
+  return SoftExt::from_bits(r, static_cast<std::uint16_t>(half + SoftExt::BIAS));
+}
+
+}  // namespace oscillg
