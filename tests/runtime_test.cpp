@@ -70,7 +70,7 @@ TEST(Extended, IntermediatesKeepSixtyFourBits) {
   // 1 + 2^-60 is exact only with a 64-bit significand; rounding to double loses it.
   volatile double one = 1.0;
   const ext e = ext(one) + 0x1p-60;
-  EXPECT_NE(e, 1.0L);
+  EXPECT_TRUE(e != ext(1.0));
   EXPECT_EQ(dbl(e), 1.0);
 }
 
