@@ -62,12 +62,12 @@ TEST(Integrand, RoundsOnlyTheBesselArgumentAndTheValue) {
   const double xs[] = {15.0 / 53.0, 27.0 / 53.0, 59.0 / 53.0};
   for (double x : xs) {
     const ext e = x;
-    const double besarg = dbl(sqrtl(e) * 20.0);
+    const double besarg = dbl(sqrt(e) * 20.0);
     const double value = F(x);
-    EXPECT_EQ(value, dbl((expl(-e) * sinl(e)) * J0(besarg))) << x;
+    EXPECT_EQ(value, dbl((exp(-e) * sin(e)) * J0(besarg))) << x;
     EXPECT_NE(value, (std::exp(-x) * std::sin(x)) * J0(std::sqrt(x) * 20.0)) << x;
-    EXPECT_NE(value, dbl(ext(dbl(expl(-e) * sinl(e))) * J0(besarg))) << x;
-    EXPECT_NE(value, dbl((expl(-e) * sinl(e)) * J0(dbl(ext(std::sqrt(x)) * 20.0)))) << x;
+    EXPECT_NE(value, dbl(ext(dbl(exp(-e) * sin(e))) * J0(besarg))) << x;
+    EXPECT_NE(value, dbl((exp(-e) * sin(e)) * J0(dbl(ext(std::sqrt(x)) * 20.0)))) << x;
   }
 }
 

@@ -56,7 +56,7 @@ double power20(const double& x) {
   return dbl(p);
 }
 double cubic(const double& x) { return dbl(((ext(x) - 0.25) * x - 0.5) * x); }
-double exponential(const double& x) { return dbl(expl(ext(x))); }
+double exponential(const double& x) { return dbl(exp(ext(x))); }
 
 double constant_value = 0.0;
 double constant(const double&) { return constant_value; }
@@ -108,20 +108,20 @@ TEST(QK21Tables, AreTheTenPointGaussAndTwentyOnePointKronrodRules) {
   ext gauss_sum = 0.0, kronrod_sum = KWEIGHT(11), gauss_18 = 0.0, kronrod_30 = 0.0;
   for (std::int32_t k = 1; k <= 5; ++k) {
     gauss_sum += ext(2.0) * GWEIGHT(k);
-    gauss_18 += ext(2.0) * GWEIGHT(k) * powl(KNODE(2 * k), 18);
+    gauss_18 += ext(2.0) * GWEIGHT(k) * pow(ext(KNODE(2 * k)), ext(18));
   }
   for (std::int32_t j = 1; j <= 10; ++j) {
     kronrod_sum += ext(2.0) * KWEIGHT(j);
-    kronrod_30 += ext(2.0) * KWEIGHT(j) * powl(KNODE(j), 30);
+    kronrod_30 += ext(2.0) * KWEIGHT(j) * pow(ext(KNODE(j)), ext(30));
   }
-  EXPECT_NEAR(static_cast<double>(gauss_sum), 2.0, 1e-15);
-  EXPECT_NEAR(static_cast<double>(kronrod_sum), 2.0, 1e-15);
-  EXPECT_NEAR(static_cast<double>(gauss_18), 2.0 / 19.0, 1e-14);
-  EXPECT_NEAR(static_cast<double>(kronrod_30), 2.0 / 31.0, 1e-14);
+  EXPECT_NEAR(dbl(gauss_sum), 2.0, 1e-15);
+  EXPECT_NEAR(dbl(kronrod_sum), 2.0, 1e-15);
+  EXPECT_NEAR(dbl(gauss_18), 2.0 / 19.0, 1e-14);
+  EXPECT_NEAR(dbl(kronrod_30), 2.0 / 31.0, 1e-14);
   // Neither rule is exact one degree further.
   ext gauss_20 = 0.0;
-  for (std::int32_t k = 1; k <= 5; ++k) gauss_20 += ext(2.0) * GWEIGHT(k) * powl(KNODE(2 * k), 20);
-  EXPECT_GT(fabsl(gauss_20 - ext(2.0) / 21.0), 1e-8L);
+  for (std::int32_t k = 1; k <= 5; ++k) gauss_20 += ext(2.0) * GWEIGHT(k) * pow(ext(KNODE(2 * k)), ext(20));
+  EXPECT_TRUE(abs(gauss_20 - ext(2.0) / 21.0) > 1e-8);
 }
 
 // --- The integrand calls ------------------------------------------------
@@ -161,12 +161,12 @@ TEST(QK21Calls, OrdinaryIntervalIsNeverEvaluatedAtItsEnds) {
     apply(zero, iv.a, iv.b);
     ASSERT_EQ(abscissae.size(), 21u);
     const ext c = (ext(iv.a) + iv.b) / 2.0, h = (ext(iv.b) - iv.a) / 2.0;
-    const ext tolerance = 2.0L * std::ldexp(1.0, std::ilogb(std::fmax(std::fabs(iv.a), std::fabs(iv.b))) - 52);
-    EXPECT_LE(fabsl(abscissae[0] - c), tolerance);
+    const ext tolerance = ext(2.0) * std::ldexp(1.0, std::ilogb(std::fmax(std::fabs(iv.a), std::fabs(iv.b))) - 52);
+    EXPECT_TRUE(abs(abscissae[0] - c) <= tolerance);
     for (std::size_t i = 0; i < 10; ++i) {
       const ext d = h * KNODE(order[i]);
-      EXPECT_LE(fabsl(abscissae[1 + 2 * i] - (c - d)), tolerance) << "pair " << i + 1;
-      EXPECT_LE(fabsl(abscissae[2 + 2 * i] - (c + d)), tolerance) << "pair " << i + 1;
+      EXPECT_TRUE(abs(abscissae[1 + 2 * i] - (c - d)) <= tolerance) << "pair " << i + 1;
+      EXPECT_TRUE(abs(abscissae[2 + 2 * i] - (c + d)) <= tolerance) << "pair " << i + 1;
     }
     for (double x : abscissae) {
       EXPECT_GT(x, iv.a);

@@ -61,7 +61,7 @@ TEST(QMACO, FiftyTimesRelprecAndTheUnderflowThreshold) {
   EXPECT_EQ(bits(t), 0x3D2C25C268497682u);
   EXPECT_EQ(t, 5.0E-14);
   const ext threshold = ext(UNDERLIM) / t;
-  EXPECT_NEAR(static_cast<double>(threshold / ext(4.450147717014402E-295)), 1.0, 1e-15);
+  EXPECT_NEAR(dbl(threshold / ext(4.450147717014402E-295)), 1.0, 1e-15);
 }
 
 }  // namespace
