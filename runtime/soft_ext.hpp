@@ -135,6 +135,12 @@ class SoftExt {
   static constexpr bool normal(const std::int32_t e) {
     return static_cast<std::uint32_t>(e - 1) < static_cast<std::uint32_t>(EXPMAX - 1);
   }
+  // Both normal, with one test: the larger of e - 1 (unsigned) in range.
+  static constexpr bool both_normal(const std::int32_t ea, const std::int32_t eb) {
+    const auto a = static_cast<std::uint32_t>(ea - 1);
+    const auto b = static_cast<std::uint32_t>(eb - 1);
+    return (a > b ? a : b) < static_cast<std::uint32_t>(EXPMAX - 1);
+  }
   static constexpr SoftExt default_nan() { return from_bits(TOP | QUIET, 0xffff); }
   static constexpr SoftExt infinity(const std::uint32_t sign) {
     return from_bits(TOP, static_cast<std::uint16_t>(sign | EXPMAX));
@@ -349,7 +355,7 @@ class SoftExt {
   OSCILLG_SOFT_INLINE static constexpr SoftExt add(const SoftExt a, SoftExt b, const std::uint32_t flip) {
     const std::int32_t ea = a.biased();
     const std::int32_t eb = b.biased();
-    if (normal(ea) & normal(eb)) [[likely]] {
+    if (both_normal(ea, eb)) [[likely]] {
       return add_core(a.se & 0x8000u, ea, a.m, (b.se & 0x8000u) ^ flip, eb, b.m);
     }
     return add_slow(a, b, flip);
@@ -365,7 +371,7 @@ class SoftExt {
   OSCILLG_SOFT_INLINE static constexpr SoftExt mul(const SoftExt a, const SoftExt b) {
     const std::int32_t ea = a.biased();
     const std::int32_t eb = b.biased();
-    if (normal(ea) & normal(eb)) [[likely]] {
+    if (both_normal(ea, eb)) [[likely]] {
       return mul_core((a.se ^ b.se) & 0x8000u, ea + eb - BIAS, a.m, b.m);
     }
     return mul_slow(a, b);
@@ -405,7 +411,7 @@ class SoftExt {
   OSCILLG_SOFT_INLINE static constexpr SoftExt div(const SoftExt a, const SoftExt b) {
     const std::int32_t ea = a.biased();
     const std::int32_t eb = b.biased();
-    if (normal(ea) & normal(eb)) [[likely]] {
+    if (both_normal(ea, eb)) [[likely]] {
       return div_core((a.se ^ b.se) & 0x8000u, ea - eb + BIAS, a.m, b.m);
     }
     return div_slow(a, b);
