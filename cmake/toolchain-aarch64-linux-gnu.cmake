@@ -18,8 +18,9 @@
 # multiarch directories of the build machine's root, hence -L /, which also
 # overrides any QEMU_LD_PREFIX or built-in prefix). The cross compiler's copy
 # under /usr/aarch64-linux-gnu is for linking only: run on it (-L
-# /usr/aarch64-linux-gnu), every fork() of a program hangs in the child under
-# QEMU 7.2, and the tests fork.
+# /usr/aarch64-linux-gnu), every fork() of a program hangs in the child (seen
+# with libc6-arm64-cross 2.36-8cross1 under QEMU 7.2, not with libc6:arm64
+# 2.36-9+deb12u15), and the tests fork.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)

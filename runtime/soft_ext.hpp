@@ -29,6 +29,16 @@
 #include <cstdint>
 #include <type_traits>
 
+// The fast paths are forced inline: a call per operation would cost more
+// than the operation. The rare paths are kept out of line.
+#if defined(__GNUC__) || defined(__clang__)
+#define OSCILLG_SOFT_INLINE __attribute__((always_inline)) inline
+#define OSCILLG_SOFT_COLD __attribute__((noinline, cold))
+#else
+#define OSCILLG_SOFT_INLINE inline
+#define OSCILLG_SOFT_COLD
+#endif
+
 namespace oscillg {
 
 class SoftExt {
@@ -65,10 +75,10 @@ class SoftExt {
   }
 
   // Correctly rounded narrowing to binary64 and to binary32.
-  constexpr double to_double() const {
+  OSCILLG_SOFT_INLINE constexpr double to_double() const {
     const std::int32_t e = biased();
     const std::int32_t de = e - BIAS + 1023;  // double biased exponent of the value
-    if (de >= 1 && de <= 2046) [[likely]] {
+    if (static_cast<std::uint32_t>(de - 1) < 2046) [[likely]] {
       std::uint64_t keep = m >> 11;
       const std::uint64_t rest = m & 0x7ff;
       keep += (rest > 0x400 || (rest == 0x400 && (keep & 1))) ? 1 : 0;
@@ -92,30 +102,30 @@ class SoftExt {
   friend constexpr SoftExt operator+(const SoftExt a) { return a; }
   friend constexpr SoftExt abs(const SoftExt a) { return from_bits(a.m, a.se & 0x7fff); }
 
-  friend constexpr SoftExt operator+(const SoftExt a, const SoftExt b) { return add(a, b, 0); }
-  friend constexpr SoftExt operator-(const SoftExt a, const SoftExt b) {
+  friend OSCILLG_SOFT_INLINE constexpr SoftExt operator+(const SoftExt a, const SoftExt b) { return add(a, b, 0); }
+  friend OSCILLG_SOFT_INLINE constexpr SoftExt operator-(const SoftExt a, const SoftExt b) {
     return add(a, b, 0x8000);
   }
-  friend constexpr SoftExt operator*(const SoftExt a, const SoftExt b) { return mul(a, b); }
-  friend constexpr SoftExt operator/(const SoftExt a, const SoftExt b) { return div(a, b); }
+  friend OSCILLG_SOFT_INLINE constexpr SoftExt operator*(const SoftExt a, const SoftExt b) { return mul(a, b); }
+  friend OSCILLG_SOFT_INLINE constexpr SoftExt operator/(const SoftExt a, const SoftExt b) { return div(a, b); }
 
   constexpr SoftExt& operator+=(const SoftExt b) { return *this = *this + b; }
   constexpr SoftExt& operator-=(const SoftExt b) { return *this = *this - b; }
   constexpr SoftExt& operator*=(const SoftExt b) { return *this = *this * b; }
   constexpr SoftExt& operator/=(const SoftExt b) { return *this = *this / b; }
 
-  friend constexpr bool operator==(const SoftExt a, const SoftExt b) {
+  friend OSCILLG_SOFT_INLINE constexpr bool operator==(const SoftExt a, const SoftExt b) {
     if (a.is_nan() || b.is_nan()) return false;
     if (a.is_zero() && b.is_zero()) return true;
     return a.m == b.m && a.se == b.se;
   }
   friend constexpr bool operator!=(const SoftExt a, const SoftExt b) { return !(a == b); }
-  friend constexpr bool operator<(const SoftExt a, const SoftExt b) { return less(a, b); }
-  friend constexpr bool operator>(const SoftExt a, const SoftExt b) { return less(b, a); }
-  friend constexpr bool operator<=(const SoftExt a, const SoftExt b) {
+  friend OSCILLG_SOFT_INLINE constexpr bool operator<(const SoftExt a, const SoftExt b) { return less(a, b); }
+  friend OSCILLG_SOFT_INLINE constexpr bool operator>(const SoftExt a, const SoftExt b) { return less(b, a); }
+  friend OSCILLG_SOFT_INLINE constexpr bool operator<=(const SoftExt a, const SoftExt b) {
     return !a.is_nan() && !b.is_nan() && !less(b, a);
   }
-  friend constexpr bool operator>=(const SoftExt a, const SoftExt b) {
+  friend OSCILLG_SOFT_INLINE constexpr bool operator>=(const SoftExt a, const SoftExt b) {
     return !a.is_nan() && !b.is_nan() && !less(a, b);
   }
 
@@ -124,6 +134,12 @@ class SoftExt {
   constexpr std::uint64_t sign_bit64() const { return static_cast<std::uint64_t>(se >> 15) << 63; }
   static constexpr bool normal(const std::int32_t e) {
     return static_cast<std::uint32_t>(e - 1) < static_cast<std::uint32_t>(EXPMAX - 1);
+  }
+  // Both normal, with one test: the larger of e - 1 (unsigned) in range.
+  static constexpr bool both_normal(const std::int32_t ea, const std::int32_t eb) {
+    const auto a = static_cast<std::uint32_t>(ea - 1);
+    const auto b = static_cast<std::uint32_t>(eb - 1);
+    return (a > b ? a : b) < static_cast<std::uint32_t>(EXPMAX - 1);
   }
   static constexpr SoftExt default_nan() { return from_bits(TOP | QUIET, 0xffff); }
   static constexpr SoftExt infinity(const std::uint32_t sign) {
@@ -143,7 +159,7 @@ class SoftExt {
   // away, any inexact tail folded into its lowest bit) to 64 bits, for a
   // value of S * 2^(e - BIAS - 127) with e the biased exponent the 64-bit
   // result has before any carry. Handles overflow and gradual underflow.
-  static constexpr SoftExt round_pack(const std::uint32_t sign, std::int32_t e, u128 S) {
+  OSCILLG_SOFT_INLINE static constexpr SoftExt round_pack(const std::uint32_t sign, std::int32_t e, u128 S) {
     if (e < 1) [[unlikely]] {  // subnormal: the significand loses 1 - e bits first
       const std::int32_t shift = 1 - e;
       if (shift >= 128) {
@@ -156,22 +172,23 @@ class SoftExt {
     }
     std::uint64_t keep = static_cast<std::uint64_t>(S >> 64);
     const auto rest = static_cast<std::uint64_t>(S);
-    if (rest > TOP || (rest == TOP && (keep & 1))) {
-      ++keep;
-      if (keep == 0) {  // carry out of the significand
+    // No branch on the data: up when above half, or at half with an odd keep.
+    keep += static_cast<std::uint64_t>(rest > TOP) | (static_cast<std::uint64_t>(rest == TOP) & keep & 1);
+    if (keep < TOP) [[unlikely]] {  // a subnormal, or a carry out of the significand
+      if (keep == 0 && (S >> 64) != 0) {  // the carry (a subnormal may round to 0)
         keep = TOP;
         ++e;
-      } else if (e == 0 && keep == TOP) {
-        e = 1;  // a subnormal rounded up to the smallest normal
       }
+    } else if (e == 0) [[unlikely]] {
+      e = 1;  // a subnormal rounded up to the smallest normal
     }
-    if (e >= EXPMAX) return infinity(sign);
+    if (e >= EXPMAX) [[unlikely]] return infinity(sign);
     return from_bits(keep, static_cast<std::uint16_t>(sign | static_cast<std::uint32_t>(e)));
   }
 
   // An operand as (biased exponent, significand with the top bit set), the
   // exponent going below 1 for a subnormal.
-  static constexpr void normalise(std::int32_t& e, std::uint64_t& m) {
+  OSCILLG_SOFT_INLINE static constexpr void normalise(std::int32_t& e, std::uint64_t& m) {
     if (e == 0) {
       const int z = std::countl_zero(m);
       m <<= z;
@@ -179,12 +196,12 @@ class SoftExt {
     }
   }
 
-  static constexpr SoftExt from_double(const double d) {
+  OSCILLG_SOFT_INLINE static constexpr SoftExt from_double(const double d) {
     const auto bits = std::bit_cast<std::uint64_t>(d);
     const auto sign = static_cast<std::uint16_t>((bits >> 63) << 15);
     const auto de = static_cast<std::int32_t>((bits >> 52) & 0x7ff);
     const std::uint64_t frac = bits & ((1ull << 52) - 1);
-    if (de != 0 && de != 0x7ff) [[likely]] {
+    if (static_cast<std::uint32_t>(de - 1) < 0x7fe) [[likely]] {
       return from_bits((frac << 11) | TOP, static_cast<std::uint16_t>(sign | (de - 1023 + BIAS)));
     }
     if (de == 0) {
@@ -196,7 +213,7 @@ class SoftExt {
     return from_bits(TOP | QUIET | (frac << 11), static_cast<std::uint16_t>(sign | EXPMAX));
   }
 
-  static constexpr SoftExt from_int32(const std::int32_t i) {
+  OSCILLG_SOFT_INLINE static constexpr SoftExt from_int32(const std::int32_t i) {
     if (i == 0) return SoftExt();
     const std::uint16_t sign = i < 0 ? 0x8000 : 0;
     const std::uint64_t u = i < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(i))
@@ -207,7 +224,7 @@ class SoftExt {
 
   // Rounds to a binary format with `p` significand bits (integer bit
   // included) and `w` exponent bits; returns its bit pattern.
-  constexpr std::uint64_t narrow_slow(const int p, const int w) const {
+  OSCILLG_SOFT_COLD constexpr std::uint64_t narrow_slow(const int p, const int w) const {
     const std::uint64_t sign = static_cast<std::uint64_t>(se >> 15) << (p + w - 1);
     const std::int32_t bias = (1 << (w - 1)) - 1;
     const std::uint64_t inf = static_cast<std::uint64_t>((1 << w) - 1) << (p - 1);
@@ -244,76 +261,124 @@ class SoftExt {
     return sign | (magnitude >= inf ? inf : magnitude);
   }
 
-  static SoftExt add_slow(SoftExt a, SoftExt b, std::uint32_t flip);
-  static SoftExt mul_slow(SoftExt a, SoftExt b);
-  static SoftExt div_slow(SoftExt a, SoftExt b);
+  OSCILLG_SOFT_COLD static SoftExt add_slow(SoftExt a, SoftExt b, const std::uint32_t flip) {
+    b.se = static_cast<std::uint16_t>(b.se ^ flip);
+    if (a.is_nan()) return quiet(a);
+    if (b.is_nan()) return quiet(b);
+    std::int32_t ea = a.biased();
+    std::int32_t eb = b.biased();
+    const std::uint32_t sa = a.se & 0x8000u;
+    const std::uint32_t sb = b.se & 0x8000u;
+    if (ea == EXPMAX) {
+      if (eb == EXPMAX && sa != sb) return default_nan();  // inf - inf
+      return a;
+    }
+    if (eb == EXPMAX) return b;
+    if (a.is_zero()) {
+      if (b.is_zero()) return zero(sa & sb);  // -0 only for -0 + -0
+      return b;
+    }
+    if (b.is_zero()) return a;
+    std::uint64_t ma = a.m;
+    std::uint64_t mb = b.m;
+    normalise(ea, ma);
+    normalise(eb, mb);
+    return add_core(sa, ea, ma, sb, eb, mb);
+  }
+  OSCILLG_SOFT_COLD static SoftExt mul_slow(const SoftExt a, const SoftExt b) {
+    if (a.is_nan()) return quiet(a);
+    if (b.is_nan()) return quiet(b);
+    const std::uint32_t sign = (a.se ^ b.se) & 0x8000u;
+    std::int32_t ea = a.biased();
+    std::int32_t eb = b.biased();
+    if (ea == EXPMAX || eb == EXPMAX) {
+      if (a.is_zero() || b.is_zero()) return default_nan();  // inf * 0
+      return infinity(sign);
+    }
+    if (a.is_zero() || b.is_zero()) return zero(sign);
+    std::uint64_t ma = a.m;
+    std::uint64_t mb = b.m;
+    normalise(ea, ma);
+    normalise(eb, mb);
+    return mul_core(sign, ea + eb - BIAS, ma, mb);
+  }
+  OSCILLG_SOFT_COLD static SoftExt div_slow(const SoftExt a, const SoftExt b) {
+    if (a.is_nan()) return quiet(a);
+    if (b.is_nan()) return quiet(b);
+    const std::uint32_t sign = (a.se ^ b.se) & 0x8000u;
+    std::int32_t ea = a.biased();
+    std::int32_t eb = b.biased();
+    if (ea == EXPMAX) return eb == EXPMAX ? default_nan() : infinity(sign);
+    if (eb == EXPMAX) return zero(sign);
+    if (b.is_zero()) return a.is_zero() ? default_nan() : infinity(sign);
+    if (a.is_zero()) return zero(sign);
+    std::uint64_t ma = a.m;
+    std::uint64_t mb = b.m;
+    normalise(ea, ma);
+    normalise(eb, mb);
+    return div_core(sign, ea - eb + BIAS, ma, mb);
+  }
 
   // The sum of two finite nonzero magnitudes with biased exponents ea, eb
   // (normalised: the significands have their top bit set; subnormal
   // operands have exponents below 1), and signs sa, sb.
-  static constexpr SoftExt add_core(std::uint32_t sa, std::int32_t ea, std::uint64_t ma,
-                                    std::uint32_t sb, std::int32_t eb, std::uint64_t mb) {
-    if (ea < eb || (ea == eb && ma < mb)) {  // a is the larger magnitude
-      const std::uint32_t ts = sa;
-      sa = sb;
-      sb = ts;
-      const std::int32_t te = ea;
-      ea = eb;
-      eb = te;
-      const std::uint64_t tm = ma;
-      ma = mb;
-      mb = tm;
-    }
-    const std::int32_t d = ea - eb;
-    const u128 A = static_cast<u128>(ma) << 63;  // top bit at 126
-    u128 B;
-    if (d <= 63) {
-      B = static_cast<u128>(mb) << (63 - d);
+  OSCILLG_SOFT_INLINE static constexpr SoftExt add_core(const std::uint32_t sa, const std::int32_t ea,
+                                                        const std::uint64_t ma, const std::uint32_t sb,
+                                                        const std::int32_t eb, const std::uint64_t mb) {
+    // x is the larger magnitude, y the other.
+    const bool swap = ea < eb || (ea == eb && ma < mb);
+    const std::uint32_t sx = swap ? sb : sa;
+    const std::int32_t ex = swap ? eb : ea;
+    const std::int32_t d = swap ? eb - ea : ea - eb;
+    const std::uint64_t mx = swap ? mb : ma;
+    const std::uint64_t my = swap ? ma : mb;
+    const u128 X = static_cast<u128>(mx) << 63;  // top bit at 126
+    u128 Y;
+    if (d <= 63) [[likely]] {
+      Y = static_cast<u128>(my) << (63 - d);
     } else {
-      // b lies wholly below a's last bit: keep its top bits, fold the rest
-      // into a sticky bit (the difference's lowest bit then never lands on a
-      // rounding boundary, so its rounding is that of the exact difference)
+      // y lies wholly below x's last bit: keep its top bits, fold the rest
+      // into a sticky bit (the result's lowest bit then never lands on a
+      // rounding boundary, so its rounding is that of the exact result)
       const std::int32_t sh = d - 63;
-      B = sh < 64 ? (mb >> sh) | ((mb << (64 - sh)) != 0 ? 1 : 0) : 1;
+      Y = sh < 64 ? (my >> sh) | ((my << (64 - sh)) != 0 ? 1 : 0) : 1;
     }
-    if (sa == sb) {
-      const u128 S = A + B;  // top bit at 126 or 127
-      if (S >> 127) return round_pack(sa, ea + 1, S);
-      return round_pack(sa, ea, S << 1);
-    }
-    const u128 S = A - B;
-    if (S == 0) return zero(0);  // x - x is +0 when rounding to nearest
+    // The sum or the difference of the magnitudes, by the signs: Y or its
+    // negation added.
+    const u128 subtract = 0 - static_cast<u128>(sa != sb);
+    const u128 S = X + ((Y ^ subtract) - subtract);  // top bit at 127 after a carry
+    if (S == 0) [[unlikely]] return zero(0);  // x - x is +0 when rounding to nearest
     const int z = clz128(S);
-    return round_pack(sa, ea + 1 - z, S << z);
+    return round_pack(sx, ex + 1 - z, S << z);
   }
 
-  static constexpr SoftExt add(const SoftExt a, SoftExt b, const std::uint32_t flip) {
+  OSCILLG_SOFT_INLINE static constexpr SoftExt add(const SoftExt a, SoftExt b, const std::uint32_t flip) {
     const std::int32_t ea = a.biased();
     const std::int32_t eb = b.biased();
-    if (normal(ea) && normal(eb)) [[likely]] {
+    if (both_normal(ea, eb)) [[likely]] {
       return add_core(a.se & 0x8000u, ea, a.m, (b.se & 0x8000u) ^ flip, eb, b.m);
     }
     return add_slow(a, b, flip);
   }
 
-  static constexpr SoftExt mul_core(std::uint32_t sign, std::int32_t e, std::uint64_t ma,
+  OSCILLG_SOFT_INLINE static constexpr SoftExt mul_core(std::uint32_t sign, std::int32_t e, std::uint64_t ma,
                                     std::uint64_t mb) {
     const u128 P = static_cast<u128>(ma) * mb;  // in [2^126, 2^128)
-    if (P >> 127) return round_pack(sign, e + 1, P);
-    return round_pack(sign, e, P << 1);
+    const auto top = static_cast<std::int32_t>(P >> 127);
+    return round_pack(sign, e + top, P << (1 - top));
   }
 
-  static constexpr SoftExt mul(const SoftExt a, const SoftExt b) {
+  OSCILLG_SOFT_INLINE static constexpr SoftExt mul(const SoftExt a, const SoftExt b) {
     const std::int32_t ea = a.biased();
     const std::int32_t eb = b.biased();
-    if (normal(ea) && normal(eb)) [[likely]] {
+    if (both_normal(ea, eb)) [[likely]] {
       return mul_core((a.se ^ b.se) & 0x8000u, ea + eb - BIAS, a.m, b.m);
     }
     return mul_slow(a, b);
   }
 
   // 128-by-64-bit division, the high word below the divisor.
-  static constexpr std::uint64_t divide(const std::uint64_t hi, const std::uint64_t lo,
+  OSCILLG_SOFT_INLINE static constexpr std::uint64_t divide(const std::uint64_t hi, const std::uint64_t lo,
                                         const std::uint64_t d, std::uint64_t& rem) {
 #if defined(__x86_64__)
     if (!std::is_constant_evaluated()) {
@@ -328,32 +393,31 @@ class SoftExt {
     return static_cast<std::uint64_t>(n / d);
   }
 
-  static constexpr SoftExt div_core(std::uint32_t sign, std::int32_t e, std::uint64_t ma,
+  OSCILLG_SOFT_INLINE static constexpr SoftExt div_core(std::uint32_t sign, std::int32_t e, std::uint64_t ma,
                                     std::uint64_t mb) {
-    std::uint64_t q, r;
-    if (ma >= mb) {  // ma * 2^63 / mb in [2^63, 2^64)
-      q = divide(ma >> 1, ma << 63, mb, r);
-    } else {  // ma * 2^64 / mb in [2^63, 2^64)
-      q = divide(ma, 0, mb, r);
-      --e;
-    }
+    // ma * 2^63 / mb when ma >= mb, else ma * 2^64 / mb: in [2^63, 2^64)
+    // The operands of the division are chosen with masks: a branch on
+    // ma >= mb would be mispredicted half the time.
+    const std::uint64_t ge = 0 - static_cast<std::uint64_t>(ma >= mb);
+    std::uint64_t r;
+    const std::uint64_t q = divide(ma >> (ge & 1), (ma << 63) & ge, mb, r);
+    e -= static_cast<std::int32_t>(~ge & 1);
     // The word below the quotient only has to say on which side of half a
     // unit the remainder lies (a quotient is never exactly halfway).
-    std::uint64_t below = 0;
-    if (r != 0) below = r > mb - r ? TOP | 1 : (r == mb - r ? TOP : 1);
+    const std::uint64_t below = r == 0 ? 0 : (r > mb - r ? TOP | 1 : 1);
     return round_pack(sign, e, (static_cast<u128>(q) << 64) | below);
   }
 
-  static constexpr SoftExt div(const SoftExt a, const SoftExt b) {
+  OSCILLG_SOFT_INLINE static constexpr SoftExt div(const SoftExt a, const SoftExt b) {
     const std::int32_t ea = a.biased();
     const std::int32_t eb = b.biased();
-    if (normal(ea) && normal(eb)) [[likely]] {
+    if (both_normal(ea, eb)) [[likely]] {
       return div_core((a.se ^ b.se) & 0x8000u, ea - eb + BIAS, a.m, b.m);
     }
     return div_slow(a, b);
   }
 
-  static constexpr bool less(const SoftExt a, const SoftExt b) {
+  OSCILLG_SOFT_INLINE static constexpr bool less(const SoftExt a, const SoftExt b) {
     if (a.is_nan() || b.is_nan()) return false;
     const bool az = a.is_zero();
     const bool bz = b.is_zero();
@@ -368,66 +432,8 @@ class SoftExt {
 
 };
 
-// The out-of-line cases: special values and subnormal operands.
-inline SoftExt SoftExt::add_slow(SoftExt a, SoftExt b, const std::uint32_t flip) {
-  b.se = static_cast<std::uint16_t>(b.se ^ flip);
-  if (a.is_nan()) return quiet(a);
-  if (b.is_nan()) return quiet(b);
-  std::int32_t ea = a.biased();
-  std::int32_t eb = b.biased();
-  const std::uint32_t sa = a.se & 0x8000u;
-  const std::uint32_t sb = b.se & 0x8000u;
-  if (ea == EXPMAX) {
-    if (eb == EXPMAX && sa != sb) return default_nan();  // inf - inf
-    return a;
-  }
-  if (eb == EXPMAX) return b;
-  if (a.is_zero()) {
-    if (b.is_zero()) return zero(sa & sb);  // -0 only for -0 + -0
-    return b;
-  }
-  if (b.is_zero()) return a;
-  std::uint64_t ma = a.m;
-  std::uint64_t mb = b.m;
-  normalise(ea, ma);
-  normalise(eb, mb);
-  return add_core(sa, ea, ma, sb, eb, mb);
-}
 
-inline SoftExt SoftExt::mul_slow(const SoftExt a, const SoftExt b) {
-  if (a.is_nan()) return quiet(a);
-  if (b.is_nan()) return quiet(b);
-  const std::uint32_t sign = (a.se ^ b.se) & 0x8000u;
-  std::int32_t ea = a.biased();
-  std::int32_t eb = b.biased();
-  if (ea == EXPMAX || eb == EXPMAX) {
-    if (a.is_zero() || b.is_zero()) return default_nan();  // inf * 0
-    return infinity(sign);
-  }
-  if (a.is_zero() || b.is_zero()) return zero(sign);
-  std::uint64_t ma = a.m;
-  std::uint64_t mb = b.m;
-  normalise(ea, ma);
-  normalise(eb, mb);
-  return mul_core(sign, ea + eb - BIAS, ma, mb);
-}
 
-inline SoftExt SoftExt::div_slow(const SoftExt a, const SoftExt b) {
-  if (a.is_nan()) return quiet(a);
-  if (b.is_nan()) return quiet(b);
-  const std::uint32_t sign = (a.se ^ b.se) & 0x8000u;
-  std::int32_t ea = a.biased();
-  std::int32_t eb = b.biased();
-  if (ea == EXPMAX) return eb == EXPMAX ? default_nan() : infinity(sign);
-  if (eb == EXPMAX) return zero(sign);
-  if (b.is_zero()) return a.is_zero() ? default_nan() : infinity(sign);
-  if (a.is_zero()) return zero(sign);
-  std::uint64_t ma = a.m;
-  std::uint64_t mb = b.m;
-  normalise(ea, ma);
-  normalise(eb, mb);
-  return div_core(sign, ea - eb + BIAS, ma, mb);
-}
 
 // Square root: the integer square root r of the significand scaled to 128
 // bits with an even exponent, rounded up when the remainder exceeds r (the

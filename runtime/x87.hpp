@@ -32,7 +32,11 @@ inline ExtBits store(const long double v) {
 inline ExtBits add(const ExtBits a, const ExtBits b) { return store(load(a) + load(b)); }
 inline ExtBits sub(const ExtBits a, const ExtBits b) { return store(load(a) - load(b)); }
 inline ExtBits mul(const ExtBits a, const ExtBits b) { return store(load(a) * load(b)); }
-inline ExtBits div(const ExtBits a, const ExtBits b) { return store(load(a) / load(b)); }
+// (Division by zero is one of the cases compared: not an error here.)
+__attribute__((no_sanitize("float-divide-by-zero"))) inline ExtBits div(const ExtBits a,
+                                                                        const ExtBits b) {
+  return store(load(a) / load(b));
+}
 inline ExtBits sqrt(const ExtBits a) { return store(__builtin_sqrtl(load(a))); }
 inline ExtBits from_double(const double d) { return store(d); }
 inline ExtBits from_int32(const std::int32_t i) { return store(i); }

@@ -301,7 +301,7 @@ void mul_pair(Gen& g, ExtBits& a, ExtBits& b) {
     a = widen(g.any_int32());
     b = widen(g.any_double());
   } else if (kind == 4) {  // products whose exact value has 64 to 66 bits: ties
-    const int k = 1 + static_cast<int>(g.below(63));
+    const int k = 2 + static_cast<int>(g.below(62));  // 2 ... 63, so that l is 1 ... 64
     const int l = 66 - k - static_cast<int>(g.below(3));
     const std::uint64_t x = (g.u64() >> (64 - k)) | 1 | (1ull << (k - 1));
     const std::uint64_t y = (g.u64() >> (64 - l)) | 1 | (1ull << (l - 1));
