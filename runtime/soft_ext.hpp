@@ -18,11 +18,14 @@
 // operand comes back as a quiet NaN).
 //
 // Method: each operation forms the exact result, or a truncation of it with
-// a sticky bit, in a 128-bit integer normalised so that its top bit is set,
-// and rounds it once (round_pack). Operands that are finite normal numbers
-// take the inline fast path; zeros, subnormals, infinities and NaN go through
-// an out-of-line path that settles the special values and normalises
-// subnormal operands before joining the same rounding.
+// a sticky bit, as two 64-bit words normalised so that the top bit of the
+// upper one is set, and rounds it once (round_pack): the product from the
+// 64x64->128-bit multiply, the quotient and remainder from one 128-by-64-bit
+// division (the divq instruction on x86-64, unsigned __int128 elsewhere),
+// the root from a binary64 estimate corrected in integers. Operands that are
+// finite normal numbers take the inline fast path; zeros, subnormals,
+// infinities and NaN go through an out-of-line path that settles the special
+// values and normalises subnormal operands before joining the same rounding.
 #pragma once
 
 #include <bit>
@@ -150,18 +153,12 @@ class SoftExt {
   }
   static constexpr SoftExt quiet(const SoftExt a) { return from_bits(a.m | QUIET, a.se); }
 
-  static constexpr int clz128(const u128 x) {
-    const auto hi = static_cast<std::uint64_t>(x >> 64);
-    return hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<std::uint64_t>(x));
-  }
-
-  // Rounds S (top bit set; the bits below the top 64 are the part to round
-  // away, any inexact tail folded into its lowest bit) to 64 bits, for a
-  // value of S * 2^(e - BIAS - 127) with e the biased exponent the 64-bit
-  // result has before any carry. Handles overflow and gradual underflow.
-  // The same with S given as its two words, keep (the top one, top bit set)
-  // and rest: GCC keeps two words in registers where it would pass a 128-bit
-  // value through memory.
+  // Rounds S = keep * 2^64 + rest (keep's top bit set; rest is the part to
+  // round away, any inexact tail folded into its lowest bit) to 64 bits, for
+  // a value of S * 2^(e - BIAS - 127), e the biased exponent of the 64-bit
+  // result before any carry. Handles overflow and gradual underflow. (Two
+  // words rather than one 128-bit value: GCC keeps the words in registers
+  // where it would pass a 128-bit value through memory.)
   OSCILLG_SOFT_INLINE static constexpr SoftExt round_pack(const std::uint32_t sign, std::int32_t e,
                                                           std::uint64_t keep, std::uint64_t rest) {
     if (e < 1) [[unlikely]] return round_pack_subnormal(sign, e, keep, rest);
@@ -173,10 +170,6 @@ class SoftExt {
     }
     if (e >= EXPMAX) [[unlikely]] return infinity(sign);
     return from_bits(keep, static_cast<std::uint16_t>(sign | static_cast<std::uint32_t>(e)));
-  }
-  OSCILLG_SOFT_INLINE static constexpr SoftExt round_pack(const std::uint32_t sign, const std::int32_t e,
-                                                          const u128 S) {
-    return round_pack(sign, e, static_cast<std::uint64_t>(S >> 64), static_cast<std::uint64_t>(S));
   }
 
   // A result below the normal range: the significand loses 1 - e bits first.
