@@ -18,11 +18,14 @@
 // operand comes back as a quiet NaN).
 //
 // Method: each operation forms the exact result, or a truncation of it with
-// a sticky bit, in a 128-bit integer normalised so that its top bit is set,
-// and rounds it once (round_pack). Operands that are finite normal numbers
-// take the inline fast path; zeros, subnormals, infinities and NaN go through
-// an out-of-line path that settles the special values and normalises
-// subnormal operands before joining the same rounding.
+// a sticky bit, as two 64-bit words normalised so that the top bit of the
+// upper one is set, and rounds it once (round_pack): the product from the
+// 64x64->128-bit multiply, the quotient and remainder from one 128-by-64-bit
+// division (the divq instruction on x86-64, unsigned __int128 elsewhere),
+// the root from a binary64 estimate corrected in integers. Operands that are
+// finite normal numbers take the inline fast path; zeros, subnormals,
+// infinities and NaN go through an out-of-line path that settles the special
+// values and normalises subnormal operands before joining the same rounding.
 #pragma once
 
 #include <bit>
@@ -150,40 +153,44 @@ class SoftExt {
   }
   static constexpr SoftExt quiet(const SoftExt a) { return from_bits(a.m | QUIET, a.se); }
 
-  static constexpr int clz128(const u128 x) {
-    const auto hi = static_cast<std::uint64_t>(x >> 64);
-    return hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<std::uint64_t>(x));
-  }
-
-  // Rounds S (top bit set; the bits below the top 64 are the part to round
-  // away, any inexact tail folded into its lowest bit) to 64 bits, for a
-  // value of S * 2^(e - BIAS - 127) with e the biased exponent the 64-bit
-  // result has before any carry. Handles overflow and gradual underflow.
-  OSCILLG_SOFT_INLINE static constexpr SoftExt round_pack(const std::uint32_t sign, std::int32_t e, u128 S) {
-    if (e < 1) [[unlikely]] {  // subnormal: the significand loses 1 - e bits first
-      const std::int32_t shift = 1 - e;
-      if (shift >= 128) {
-        S = 1;  // a tail only, far below half a unit
-      } else {
-        const bool tail = (S << (128 - shift)) != 0;
-        S = (S >> shift) | (tail ? 1 : 0);
-      }
-      e = 0;
-    }
-    std::uint64_t keep = static_cast<std::uint64_t>(S >> 64);
-    const auto rest = static_cast<std::uint64_t>(S);
+  // Rounds S = keep * 2^64 + rest (keep's top bit set; rest is the part to
+  // round away, any inexact tail folded into its lowest bit) to 64 bits, for
+  // a value of S * 2^(e - BIAS - 127), e the biased exponent of the 64-bit
+  // result before any carry. Handles overflow and gradual underflow. (Two
+  // words rather than one 128-bit value: GCC keeps the words in registers
+  // where it would pass a 128-bit value through memory.)
+  OSCILLG_SOFT_INLINE static constexpr SoftExt round_pack(const std::uint32_t sign, std::int32_t e,
+                                                          std::uint64_t keep, std::uint64_t rest) {
+    if (e < 1) [[unlikely]] return round_pack_subnormal(sign, e, keep, rest);
     // No branch on the data: up when above half, or at half with an odd keep.
     keep += static_cast<std::uint64_t>(rest > TOP) | (static_cast<std::uint64_t>(rest == TOP) & keep & 1);
-    if (keep < TOP) [[unlikely]] {  // a subnormal, or a carry out of the significand
-      if (keep == 0 && (S >> 64) != 0) {  // the carry (a subnormal may round to 0)
-        keep = TOP;
-        ++e;
-      }
-    } else if (e == 0) [[unlikely]] {
-      e = 1;  // a subnormal rounded up to the smallest normal
+    if (keep == 0) [[unlikely]] {  // carry out of the significand
+      keep = TOP;
+      ++e;
     }
     if (e >= EXPMAX) [[unlikely]] return infinity(sign);
     return from_bits(keep, static_cast<std::uint16_t>(sign | static_cast<std::uint32_t>(e)));
+  }
+
+  // A result below the normal range: the significand loses 1 - e bits first.
+  OSCILLG_SOFT_COLD static constexpr SoftExt round_pack_subnormal(const std::uint32_t sign,
+                                                                  const std::int32_t e,
+                                                                  const std::uint64_t hi,
+                                                                  const std::uint64_t lo) {
+    u128 S = (static_cast<u128>(hi) << 64) | lo;
+    const std::int32_t shift = 1 - e;
+    if (shift >= 128) {
+      S = 1;  // a tail only, far below half a unit
+    } else {
+      const bool tail = (S << (128 - shift)) != 0;
+      S = (S >> shift) | (tail ? 1 : 0);
+    }
+    std::uint64_t keep = static_cast<std::uint64_t>(S >> 64);
+    const auto rest = static_cast<std::uint64_t>(S);
+    keep += static_cast<std::uint64_t>(rest > TOP) | (static_cast<std::uint64_t>(rest == TOP) & keep & 1);
+    // A subnormal that rounds up to 2^63 is the smallest normal, exponent 1.
+    const std::uint32_t biased = keep >= TOP ? 1 : 0;
+    return from_bits(keep, static_cast<std::uint16_t>(sign | biased));
   }
 
   // An operand as (biased exponent, significand with the top bit set), the
@@ -332,24 +339,57 @@ class SoftExt {
     const std::int32_t d = swap ? eb - ea : ea - eb;
     const std::uint64_t mx = swap ? mb : ma;
     const std::uint64_t my = swap ? ma : mb;
-    const u128 X = static_cast<u128>(mx) << 63;  // top bit at 126
-    u128 Y;
-    if (d <= 63) [[likely]] {
-      Y = static_cast<u128>(my) << (63 - d);
+    // X = mx * 2^64 and Y = my * 2^(64 - d), as words (hi, lo). Y's bits
+    // below the lo word are folded into its lowest bit, a sticky bit: the
+    // result's lowest bit is then never on a rounding boundary, and it rounds
+    // as the exact result does.
+    std::uint64_t yhi, ylo;
+    if (d == 0) {
+      yhi = my;
+      ylo = 0;
+    } else if (d < 64) [[likely]] {
+      yhi = my >> d;
+      ylo = my << (64 - d);
     } else {
-      // y lies wholly below x's last bit: keep its top bits, fold the rest
-      // into a sticky bit (the result's lowest bit then never lands on a
-      // rounding boundary, so its rounding is that of the exact result)
-      const std::int32_t sh = d - 63;
-      Y = sh < 64 ? (my >> sh) | ((my << (64 - sh)) != 0 ? 1 : 0) : 1;
+      yhi = 0;
+      if (d == 64) {
+        ylo = my;
+      } else if (d < 128) {
+        ylo = (my >> (d - 64)) | ((my << (128 - d)) != 0 ? 1 : 0);
+      } else {
+        ylo = 1;
+      }
     }
-    // The sum or the difference of the magnitudes, by the signs: Y or its
-    // negation added.
-    const u128 subtract = 0 - static_cast<u128>(sa != sb);
-    const u128 S = X + ((Y ^ subtract) - subtract);  // top bit at 127 after a carry
-    if (S == 0) [[unlikely]] return zero(0);  // x - x is +0 when rounding to nearest
-    const int z = clz128(S);
-    return round_pack(sx, ex + 1 - z, S << z);
+    std::uint64_t keep, rest;
+    std::int32_t e;
+    if (sa == sb) {  // magnitudes added; a carry out of hi shifts right by one
+      const std::uint64_t hi = mx + yhi;
+      if (hi < mx) {  // only for d < 64, where ylo's lowest bit is 0
+        keep = TOP | (hi >> 1);
+        rest = (hi << 63) | (ylo >> 1);
+        e = ex + 1;
+      } else {
+        keep = hi;
+        rest = ylo;
+        e = ex;
+      }
+    } else {  // magnitudes subtracted, the smaller from the larger
+      const std::uint64_t lo = 0 - ylo;
+      const std::uint64_t hi = mx - yhi - (ylo != 0 ? 1 : 0);
+      if (hi != 0) [[likely]] {
+        const int z = std::countl_zero(hi);  // at most 1 unless d <= 1
+        keep = z == 0 ? hi : (hi << z) | (lo >> (64 - z));
+        rest = lo << z;
+        e = ex - z;
+      } else {
+        if (lo == 0) [[unlikely]] return zero(0);  // x - x is +0 when rounding to nearest
+        const int z = std::countl_zero(lo);
+        keep = lo << z;
+        rest = 0;
+        e = ex - 64 - z;
+      }
+    }
+    return round_pack(sx, e, keep, rest);
   }
 
   OSCILLG_SOFT_INLINE static constexpr SoftExt add(const SoftExt a, SoftExt b, const std::uint32_t flip) {
@@ -364,8 +404,13 @@ class SoftExt {
   OSCILLG_SOFT_INLINE static constexpr SoftExt mul_core(std::uint32_t sign, std::int32_t e, std::uint64_t ma,
                                     std::uint64_t mb) {
     const u128 P = static_cast<u128>(ma) * mb;  // in [2^126, 2^128)
-    const auto top = static_cast<std::int32_t>(P >> 127);
-    return round_pack(sign, e + top, P << (1 - top));
+    auto hi = static_cast<std::uint64_t>(P >> 64);
+    auto lo = static_cast<std::uint64_t>(P);
+    const std::uint64_t top = hi >> 63;
+    const std::uint64_t shift = 1 - top;  // normalise to the top bit
+    hi = (hi << shift) | ((lo >> 63) & shift);
+    lo <<= shift;
+    return round_pack(sign, e + static_cast<std::int32_t>(top), hi, lo);
   }
 
   OSCILLG_SOFT_INLINE static constexpr SoftExt mul(const SoftExt a, const SoftExt b) {
@@ -405,7 +450,7 @@ class SoftExt {
     // The word below the quotient only has to say on which side of half a
     // unit the remainder lies (a quotient is never exactly halfway).
     const std::uint64_t below = r == 0 ? 0 : (r > mb - r ? TOP | 1 : 1);
-    return round_pack(sign, e, (static_cast<u128>(q) << 64) | below);
+    return round_pack(sign, e, q, below);
   }
 
   OSCILLG_SOFT_INLINE static constexpr SoftExt div(const SoftExt a, const SoftExt b) {
