@@ -6,10 +6,12 @@
 // (square roots and exponentials at cut points, sines near multiples of pi,
 // the 3/2 power of the rule's error ratio) and arguments at which GNU libc
 // 2.36's expl, sinl and powl are one unit off: expl(-1), which it returns 0.54
-// units above the exact value (...be36 instead of ...be35), and five more
-// found by comparing it with mpmath on random arguments of the program's range.
-// Then the ends of the exponent range: underflow to a subnormal and to zero,
-// the largest finite result, overflow.
+// units above the exact value (...be36 instead of ...be35), and two each of
+// exp(-x), sin(x) and x^1.5 where it is one unit off, found by comparing it
+// with mpmath on random arguments of the program's range (9,000 calls, 672 of
+// them one unit off). Then sin(1e22), a large argument, and the ends of the
+// exponent range: underflow to a subnormal and to zero, the largest finite
+// result, overflow.
 //
 // The functions leave GNU MPFR's global state (exponent range, default
 // precision and rounding mode, exception flags) as they found it.
