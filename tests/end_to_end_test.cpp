@@ -26,7 +26,8 @@
 #include "scratch.hpp"
 
 // The command words that run a program built for another machine, each a
-// string literal followed by a comma (the build defines them); none here.
+// string literal followed by a comma, as the build defines them; none for a
+// native build.
 #ifndef OSCILLG_EXE_EMULATOR
 #define OSCILLG_EXE_EMULATOR
 #endif
