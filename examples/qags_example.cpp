@@ -13,11 +13,15 @@
 
 namespace {
 
+// The library's extended type and its functions, so that the integrands below
+// are evaluated as the library evaluates its own formulas: with a 64-bit
+// significand, rounded to double once, where the value is returned.
 using oscillg::dbl;
+using oscillg::exp;
 using oscillg::ext;
+using oscillg::sqrt;
 
-// An integrand takes its argument by const reference and returns a double;
-// these evaluate in the library's extended precision and round once.
+// An integrand takes its argument by const reference and returns a double.
 double exponential(const double& x) { return dbl(exp(ext(x))); }
 double inverse_sqrt(const double& x) { return dbl(ext(1.0) / sqrt(ext(x))); }
 
