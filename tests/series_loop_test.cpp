@@ -88,11 +88,12 @@ std::vector<double> geometric_terms() {
 // At each call the newest sum equals the one before it (eD = 0), so DQEXT
 // leaves the scan by its first irregularity test and lowers the count to 1;
 // the next step has count 2 and no call, the one after calls at count 3.
-std::vector<double> lowering_terms() {
-  std::vector<double> t = {1.0, 1.0};
+// With `scale` = 2^s every term, sum and estimate is scaled by 2^s exactly.
+std::vector<double> lowering_terms(int scale = 0) {
+  std::vector<double> t = {std::ldexp(1.0, scale), std::ldexp(1.0, scale)};
   for (int k = 1; t.size() < 50; ++k) {
     t.push_back(0.0);
-    t.push_back(std::ldexp(1.0, -k));
+    t.push_back(std::ldexp(1.0, scale - k));
   }
   return t;
 }
@@ -128,6 +129,19 @@ TEST(SeriesLoop, ErrorEstimateOneUlpAboveTheToleranceGoesOn) {
   run(lowering_terms(), with_tolerance(std::nextafter(1.375, 0.0), 10));
   EXPECT_EQ(rows, kLoweredRows);
   EXPECT_EQ(cut_calls, steps_up_to(10));
+}
+
+TEST(SeriesLoop, TheProgramsStopToleranceIsOneEMinusTwelve) {
+  // The lowering fixture scaled by 2^-38: the estimates of the calls at steps
+  // 9, 11, 13, 15 are 1.375, 0.6875, 0.34375, 0.171875 times 2^-38, that is
+  // about 5.0E-12, 2.5E-12, 1.25E-12 and 6.25E-13: only the last is within
+  // 1.0E-12.
+  run(lowering_terms(-38), OSCILLG_SERIES);
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows.back().ISTEP, 15);
+  EXPECT_EQ(rows.back().SERERR, std::ldexp(0.171875, -38));
+  EXPECT_EQ(rows[5].SERERR, std::ldexp(0.34375, -38));
+  EXPECT_EQ(cut_calls, steps_up_to(15));
 }
 
 TEST(SeriesLoop, ConvergenceReturnOfTheThirdCallStops) {
@@ -169,6 +183,23 @@ TEST(SeriesLoop, RunsAllFiftyStepsWhenTheEstimateNeverMeetsTheTolerance) {
   EXPECT_EQ(rows[3].SERERR, 1.375);
   EXPECT_EQ(rows[4].SERERR, 0.6875);  // |2.9375 - 2.875| + |2.9375 - 2.75| + |2.9375 - 2.5|
   EXPECT_EQ(cut_calls, steps_up_to(50));
+}
+
+// Halves of unit pieces: the integrand is halves[j] on [j / 2, (j + 1) / 2).
+// A piece whose two halves differ has its jump at its midpoint: QAGS bisects
+// it once, and the two constant halves meet the tolerance at once: 42 * 2 - 21
+// = 63 evaluations, against 21 for a constant piece.
+const double kHalves[] = {1.0, 1.0, 0.0, 1.0, 1.0, 1.0};
+double halves(const double& X) { return kHalves[static_cast<std::size_t>(std::floor(2.0 * X))]; }
+
+TEST(SeriesLoop, EvaluationCountAddsEachPiecesCount) {
+  cut_calls.clear();
+  rows.clear();
+  SUMSERIES(halves, integer_cut, with_tolerance(1.0E-12, 3), capture);
+  // Partial sums 1, 1.5, 2.5: one scan step, sigma = 1 / (1.5 - OVERLIM) + 1 / 1
+  // - 1 / 0.5 = -1 (the first quotient vanishes in the sum), R = 1.5 - 1 = 0.5.
+  const std::vector<Row> expected = {{3, 1.0, 2.5, 0.5, OVERLIM, 21 + 63 + 21}};
+  EXPECT_EQ(rows, expected);
 }
 
 TEST(SeriesLoop, PartialSumIsRoundedOnceFromExtended) {
