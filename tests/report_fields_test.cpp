@@ -142,6 +142,20 @@ TEST(ExponentialField, OverlongResultIsAsterisks) {
   EXPECT_EQ(exponential_field(1.0, 7, 3).view(), "*******");
 }
 
+// A width or digit count outside what the fields hold is a fault of the
+// caller: the fatal run-time error, naming the field code's file.
+TEST(FieldDeathTest, WidthOrDigitsOutOfRangeIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EQ(integer_field(1, FIELD_CAPACITY).length, FIELD_CAPACITY);
+  EXPECT_EQ(exponential_field(1.0, FIELD_CAPACITY, FIELD_DIGITS).length, FIELD_CAPACITY);
+  const char* const fatal = "driver/fields\\.cpp:[0-9]+: fatal run-time error";
+  EXPECT_EXIT(integer_field(1, FIELD_CAPACITY + 1), ::testing::ExitedWithCode(1), fatal);
+  EXPECT_EXIT(integer_field(1, 0), ::testing::ExitedWithCode(1), fatal);
+  EXPECT_EXIT(exponential_field(1.0, FIELD_CAPACITY + 1, 3), ::testing::ExitedWithCode(1), fatal);
+  EXPECT_EXIT(exponential_field(1.0, 24, FIELD_DIGITS + 1), ::testing::ExitedWithCode(1), fatal);
+  EXPECT_EXIT(exponential_field(1.0, 24, 0), ::testing::ExitedWithCode(1), fatal);
+}
+
 TEST(IntegerField, TableOfCases) {
   const struct {
     std::int32_t value;
