@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <limits>
 #include <vector>
 
@@ -32,7 +33,7 @@ struct Row {
 };
 
 void PrintTo(const Row& r, std::ostream* os) {
-  *os << "{step " << r.ISTEP << ", term " << r.TERM << ", psum " << r.PSUM << ", serlim "
+  *os << std::setprecision(17) << "{step " << r.ISTEP << ", term " << r.TERM << ", psum " << r.PSUM << ", serlim "
       << r.SERLIM << ", sererr " << r.SERERR << ", nevtot " << r.NEVTOT << "}";
 }
 
