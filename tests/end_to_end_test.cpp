@@ -1,8 +1,9 @@
 // The whole program, run as its users run it: the built executable in a
-// fresh directory, without arguments or input. Checked: exit status, console,
-// the report byte for byte where it is fixed (header, line structure) and by
-// invariants where it is computed (step numbers, evaluation counts, partial
-// sums, stop rule), and the extrapolated value against the exact integral
+// fresh directory, without arguments or input. Checked: exit status, console
+// and report byte for byte against the golden files of tests/data (every
+// rounding of the run shows in the report's digits), the report's invariants
+// (header, line structure, step numbers, evaluation counts, partial sums,
+// stop rule), and the extrapolated value against the exact integral
 //   integral of exp(-x) sin(x) J0(20 sqrt x) over [0, inf) = exp(-50) (cos 50 - sin 50) / 2
 // (from the Laplace transform of J0(2 a sqrt x), exp(-a^2/p)/p, at p = 1 - i).
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 
 #include "driver/oscillg.hpp"
 #include "driver/report.hpp"
+#include "runtime/extended.hpp"
 #include "scratch.hpp"
 
 namespace oscillg {
@@ -223,10 +225,51 @@ std::string* ProgramRunTest::report_ = nullptr;
 std::vector<Row>* ProgramRunTest::rows_ = nullptr;
 std::size_t ProgramRunTest::old_size_ = 0;
 
+// The golden files: the report and the console output of the program's run,
+// kept with their CR LF bytes.
+std::string golden(const char* name) {
+  return read_file(fs::path(OSCILLG_SOURCE_DIR) / "tests" / "data" / name);
+}
+
+// Line number (from 1) and the two lines where `actual` first differs from
+// `expected`; empty if they are equal.
+std::string first_difference(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return "";
+  std::size_t at = 0;
+  int line = 1;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
+    if (actual[at] == '\n') ++line;
+    ++at;
+  }
+  const auto line_at = [at](const std::string& text) {
+    const std::size_t begin = text.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t from = begin == std::string::npos || at == 0 ? 0 : begin + 1;
+    return text.substr(from, text.find('\n', from) - from);
+  };
+  return "first difference at byte " + std::to_string(at) + ", line " + std::to_string(line) +
+         "\n  got:      " + line_at(actual) + "\n  expected: " + line_at(expected);
+}
+
 TEST_F(ProgramRunTest, ExitsWithStatusZeroAndOnlyTheStopMessage) {
   ASSERT_TRUE(run_->exited);
   EXPECT_EQ(run_->status, 0);
   EXPECT_EQ(run_->out, kStopMessage);
+  EXPECT_EQ(run_->err, "");
+}
+
+TEST_F(ProgramRunTest, ReportIsTheGoldenReportByteForByte) {
+  const std::string expected = golden("OSCILLg.OUT.golden");
+  ASSERT_GT(expected.size(), expected_header().size()) << "golden report missing or empty";
+  EXPECT_EQ(report_->size(), expected.size());
+  EXPECT_EQ(first_difference(*report_, expected), "");
+}
+
+TEST_F(ProgramRunTest, ConsoleIsTheGoldenOutputByteForByte) {
+  const std::string expected = golden("stdout.golden");
+  ASSERT_FALSE(expected.empty()) << "golden console output missing";
+  ASSERT_TRUE(run_->exited);
+  EXPECT_EQ(run_->status, 0);
+  EXPECT_EQ(run_->out, expected);
   EXPECT_EQ(run_->err, "");
 }
 
@@ -253,13 +296,12 @@ TEST_F(ProgramRunTest, LongerOldReportLeavesNoTrace) {
 
 TEST_F(ProgramRunTest, StepNumbersFollowTheExtrapolationProtocol) {
   ASSERT_FALSE(rows_->empty());
-  // Steps 1 and 2 extrapolate nothing; from step 3 each step writes a row,
-  // except the one step after a call that left the table's count at 1.
+  // Steps 1 and 2 extrapolate nothing; from step 3 on every step of this run
+  // writes a row: DQEXT never lowers the series table's count here, so no
+  // step is left without one (the loop's tests drive the lowered count).
   EXPECT_EQ(rows_->front().ISTEP, 3);
-  for (std::size_t i = 1; i < rows_->size(); ++i) {
-    const std::int32_t gap = (*rows_)[i].ISTEP - (*rows_)[i - 1].ISTEP;
-    EXPECT_TRUE(gap == 1 || gap == 2) << (*rows_)[i].line;
-  }
+  for (std::size_t i = 1; i < rows_->size(); ++i)
+    EXPECT_EQ((*rows_)[i].ISTEP, (*rows_)[i - 1].ISTEP + 1) << (*rows_)[i].line;
   EXPECT_LE(rows_->back().ISTEP, 50);
 }
 
@@ -294,10 +336,10 @@ TEST_F(ProgramRunTest, TermsAndPartialSumsAgreeWithTheExactPieceIntegrals) {
   for (const Row& r : *rows_) {
     ASSERT_GE(r.ISTEP, 1);
     ASSERT_LE(r.ISTEP, 50);
-    long double exact_sum = 0.0L;
-    for (std::int32_t k = 1; k <= r.ISTEP; ++k) exact_sum += kPieceIntegral[k - 1];
+    ext exact_sum = 0.0;
+    for (std::int32_t k = 1; k <= r.ISTEP; ++k) exact_sum = exact_sum + kPieceIntegral[k - 1];
     EXPECT_NEAR(field_value(r.TERM), kPieceIntegral[r.ISTEP - 1], ABSTOL) << r.line;
-    EXPECT_NEAR(field_value(r.PSUM), static_cast<double>(exact_sum), r.ISTEP * ABSTOL) << r.line;
+    EXPECT_NEAR(field_value(r.PSUM), dbl(exact_sum), r.ISTEP * ABSTOL) << r.line;
   }
 }
 
