@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/extended.hpp"
 #include "special/jbess.hpp"
 
 namespace oscillg {
@@ -149,6 +150,10 @@ TEST(Jbess, PassesStartAtMSTARTAndStepByThree) {
 // 84 and 170). JBESS with ACC = 1 returns its first pass, so the two must
 // agree to the bit; the same pass run in double arithmetic differs in 6 of
 // these 9 cases.
+// A value stored: rounded to double (a no-op for the all-double pass).
+double stored(double v) { return v; }
+double stored(ext v) { return dbl(v); }
+
 template <class Real>
 double one_pass(double x, std::int32_t n, std::int32_t m) {
   std::array<double, 256> c{};
@@ -156,13 +161,13 @@ double one_pass(double x, std::int32_t n, std::int32_t m) {
   c[static_cast<std::size_t>(m - 1)] = 1.0E-28;
   for (std::int32_t k = m - 1; k >= 1; --k) {
     const auto i = static_cast<std::size_t>(k);
-    c[i - 1] = static_cast<double>(Real(k) * c[i] * 2 / x - c[i + 1]);
+    c[i - 1] = stored(Real(k) * c[i] * 2 / x - c[i + 1]);
   }
   double sum = 0.0;
   for (std::int32_t j = m - 2; j >= 1; --j)
-    if (j % 2 == 0) sum = static_cast<double>(Real(2) * c[static_cast<std::size_t>(j)] + sum);
-  sum = static_cast<double>(Real(c[0]) + sum);
-  return static_cast<double>(Real(c[static_cast<std::size_t>(n)]) / sum);
+    if (j % 2 == 0) sum = stored(Real(2) * c[static_cast<std::size_t>(j)] + sum);
+  sum = stored(Real(c[0]) + sum);
+  return stored(Real(c[static_cast<std::size_t>(n)]) / sum);
 }
 
 TEST(Jbess, PassRoundsEachRecurrenceValueAndKeepsFormulasExtended) {
@@ -174,7 +179,7 @@ TEST(Jbess, PassRoundsEachRecurrenceValueAndKeepsFormulasExtended) {
                         {20.0, 0, 30}, {60.0, 1, 84}, {121.7, 0, 170}, {121.7, 5, 170}};
   std::int32_t differs_in_double = 0;
   for (const Case& c : cases) {
-    const double extended = one_pass<long double>(c.x, c.n, c.m);
+    const double extended = one_pass<ext>(c.x, c.n, c.m);
     EXPECT_EQ(jbess(c.x, c.n, 1.0).JVAL, extended) << "x=" << c.x << " n=" << c.n;
     if (one_pass<double>(c.x, c.n, c.m) != extended) ++differs_in_double;
   }

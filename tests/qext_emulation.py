@@ -5,8 +5,10 @@ An independent model of DQEXT's arithmetic in mpmath: every operation of a
 formula carried with a 64-bit significand (exponent unbounded, which covers the
 x87 extended range these inputs reach), every stored value rounded to the
 nearest double. Feeds, from count 3, the partial sums of 1 - 1/2 + 1/3 - ...
-(formed in double; elements 1 ... 25) and the square roots of 1 ... 14, and
-prints, per call, the element number, the count after the call and the bit
+(formed in double; elements 1 ... 25), the square roots of 1 ... 14, the
+partial sums of ((k j mod 97) - 48) / (97 j) for k = 1 and 16 (elements
+1 ... 16), and the partial sums of a geometric series with ratio 0.5 + 11 *
+0.0001 starting at 1.0E-300 (whose error floors are subnormal), and prints, per call, the element number, the count after the call and the bit
 patterns of EXTRES and EXTERR.
 
     python3 tests/qext_emulation.py        # 64-bit intermediates (the rule)
@@ -15,6 +17,7 @@ patterns of EXTRES and EXTERR.
 import math
 import struct
 import sys
+from fractions import Fraction
 
 from mpmath import fabs, mp, mpf
 
@@ -26,15 +29,20 @@ def X(v):  # a stored double entering a formula
     return mpf(v)
 
 
-def st(v):  # a value stored: rounded to the nearest double
-    return float(v)
+def st(v):  # a value stored: rounded to the nearest double, subnormals too
+    v = mpf(v)
+    if not v:
+        return 0.0
+    sign, man, exp, _ = v._mpf_
+    exact = Fraction(-int(man) if sign else int(man)) * (Fraction(2) ** int(exp))
+    return float(exact)  # correctly rounded, also below the normal range
 
 
 def walk(seq):
     T = [0.0] * 53  # cells 1 ... 52
     L = [0.0] * 4   # cells 1 ... 3
     n = ncalls = 0
-    for x in seq:
+    for element, x in enumerate(seq, start=1):
         n += 1
         T[n] = x
         if n < 3:
@@ -86,7 +94,7 @@ def walk(seq):
                 err = st(fabs(X(res) - L[3]) + fabs(X(res) - L[2]) + fabs(X(res) - L[1]))
                 L[1], L[2], L[3] = L[2], L[3], res
         err = st(max(X(err), fabs(X(res)) * RELPREC * 0.5))
-        yield n, res, err
+        yield element, n, res, err
 
 
 def main():
@@ -96,9 +104,22 @@ def main():
         s = s + (1.0 if j % 2 else -1.0) / j
         ln2.append(s)
     roots = [math.sqrt(j) for j in range(1, 15)]
-    for name, seq in (('ln 2 partial sums', ln2), ('square roots', roots)):
+    residues = {}
+    for k in (1, 16):
+        s, residues[k] = 0.0, []
+        for j in range(1, 17):
+            s = s + float((j * k) % 97 - 48) / (97.0 * j)
+            residues[k].append(s)
+    s, p, tiny = 0.0, 1.0e-300, []
+    for j in range(1, 17):
+        p = p * (0.5 + 11 * 0.0001)
+        s = s + p
+        tiny.append(s)
+    for name, seq in (('ln 2 partial sums', ln2), ('square roots', roots),
+                      ('residues k = 1', residues[1]), ('residues k = 16', residues[16]),
+                      ('tiny geometric', tiny)):
         print(f'// {name}')
-        for j, (n, res, err) in enumerate(walk(seq), start=3):
+        for j, n, res, err in walk(seq):
             hexes = [struct.pack('>d', v).hex().upper() for v in (res, err)]
             print(f'      {{{j}, {n}, 0x{hexes[0]}u, 0x{hexes[1]}u}},')
 
