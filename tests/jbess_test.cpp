@@ -186,6 +186,23 @@ TEST(Jbess, PassRoundsEachRecurrenceValueAndKeepsFormulasExtended) {
   EXPECT_GT(differs_in_double, 0) << "the cases do not tell extended from double arithmetic";
 }
 
+// The start index is trunc(x * 1.4 + 60 / x) from x = 5 on and trunc(x + 6)
+// below: at x = 5 the passes start at 19 and the last is m = 61 (NLIM = 61),
+// just below 5 they start at 10 and the last is m = 58. Without agreement the
+// value is that of the last pass.
+TEST(Jbess, StartIndexFormulaSwitchesAtFive) {
+  const struct {
+    double x;
+    std::int32_t last, other;
+  } cases[] = {{5.0, 61, 59}, {std::nextafter(5.0, 0.0), 58, 60}};
+  for (const auto& c : cases) {
+    const Result r = jbess(c.x, 0, INTEGRAND_ACC);
+    EXPECT_EQ(r.JERR, 3) << c.x;
+    EXPECT_EQ(r.JVAL, one_pass<ext>(c.x, 0, c.last)) << c.x;
+    EXPECT_NE(one_pass<ext>(c.x, 0, c.other), one_pass<ext>(c.x, 0, c.last)) << "no contrast at " << c.x;
+  }
+}
+
 // With ACC = 1.0E-28 the agreement test is met only when the extended
 // quotient equals the previous pass's rounded value exactly, so nearly every
 // call runs all its passes (code 3). Testing the rounded value instead, or

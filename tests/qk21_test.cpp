@@ -334,7 +334,9 @@ TEST(QK21Calls, ReversedIntervalCallsTheRightPointOfEachPairFirst) {
 TEST(QK21Calls, OrdinaryIntervalIsNeverEvaluatedAtItsEnds) {
   const struct {
     double a, b;
-  } intervals[] = {{2.0, 3.0}, {0.0761781558591553, 0.187217516976738}, {-7.5, 1.0e-3}, {1.0e6, 1.0e6 + 1.0}};
+  } intervals[] = {{2.0, 3.0}, {0.0761781558591553, 0.187217516976738}, {-7.5, 1.0e-3}, {1.0e6, 1.0e6 + 1.0},
+                   // a + b overflows double but not the extended range: c is still finite
+                   {1.0e308, 1.7e308}};
   const std::int32_t order[] = {2, 4, 6, 8, 10, 1, 3, 5, 7, 9};
   for (const auto& iv : intervals) {
     apply(zero, iv.a, iv.b);
@@ -438,6 +440,7 @@ TEST(QK21Reference, ResultsMatchAnIndependentModelOfTheArithmeticBitForBit) {
       {"cubic", cubic, 0.2, 0.9, 0xBFB6C5F92C5F92C5, 0x3CF4FEABCDCB34CC, 0x3FB7DE4B2ACA0922, 0x3FA2479E83DACE03},  // floor
       {"cubic", cubic, -0.6, -0.1, 0x3FA30CF87D9C54A7, 0x3CE0C5E19E92AC2A, 0x3FA31193F0EBC87E, 0x3F8662AF40BFEF30},  // floor
       {"peak", peak, 0.01, 0.2, 0x405262D08889AC0F, 0x3FE0A53B33E1BC26, 0x405262D08889AC0F, 0x4055A3F60B163ECB},  // sharpened
+      {"peak", peak, 0.03771000000000002, 0.23984000000000003, 0x4035C127BC808512, 0x3EF3C7969B73230B, 0x4035C127BC808512, 0x40327E3925DD6F6F},  // sharpened, (200 ERREST) / DEVINT
       // clang-format on
   };
   for (const auto& cs : cases) {
