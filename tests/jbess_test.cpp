@@ -60,6 +60,11 @@ TEST(Jbess, CodesAndTheirValues) {
       {1.0E-3, 19, 3, 0.0},
       {15.0, 95, 4, 0.0},
       {15.0, 94, 3, 0.0},
+      // Just below 15 the exact limit formula lies 1.3E-18 below 95; formed
+      // at extended precision in the written order it gives exactly 95.0
+      // (mpmath with a 64-bit significand agrees), so NLIM is 95, not 94.
+      {0x1.dffffffef0787p+3, 95, 4, 0.0},
+      {0x1.dffffffef0787p+3, 94, 3, 0.0},
       {ABOVE_15, 197, 4, 0.0},
       {ABOVE_15, 196, 3, 0.0},
   };

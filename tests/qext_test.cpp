@@ -232,6 +232,11 @@ TEST(Qext, ComparisonsAreExactAndInclusive) {
       // C = 1 and SIGMA = 1/(C - W) + 1/8 ... - 1/(C - U) rounds to the double 1.0E-4 itself.
       {"|SIGMA * C| equal to 1.0E-4: irregular", -0x1.efe2901b7bde8p+3, 1.0, 17.46923828125, 1},
       {"|SIGMA * C| just above 1.0E-4: regular", -0x1.efe2901b7bdeap+3, 1.0, 17.46923828125, 3},
+      // SIGMA = 8.0E-5 and C = 1.25: the product, carried at extended
+      // precision, lies above 1.0E-4 by less than half a unit of it; rounded
+      // to double it would be 1.0E-4 and irregular.
+      {"|SIGMA * C| above 1.0E-4 by less than half its unit: regular", -1.0E30, 1.25,
+       0x1.86a9fffffffffp+13, 3},
       // Convergence needs both differences within their tolerances, each
       // compared inclusively: |D - C| equal to its tolerance, C = U.
       {"|D - C| equal to its tolerance and C = U: converged", D - 0x1p-50, D - 0x1p-50, D, 3},
@@ -692,6 +697,35 @@ TEST(Qext, RoundingPointsMatchAnEmulationOfTheArithmetic) {
       {15, 3, 0x01A58650F4F04C87u, 0x00F034454D52F000u},
       {16, 4, 0x01A58650F4F04C88u, 0x00DD7CF39BD2E000u},
                     }, "tiny geometric");
+}
+
+// Two scan steps whose candidate errors |D - C| + |R - D| + |C - U| lie
+// within a rounding of each other: the result is the entry of the step whose
+// error, summed left to right at extended precision and rounded once, is not
+// larger. Summing |R - D| + |C - U| first, or rounding |R - D| to double
+// first, picks the other entry. Found by search; the expected values are
+// those of tests/qext_emulation.py.
+TEST(Qext, CandidateErrorIsSummedLeftToRightAndRoundedOnce) {
+  const struct {
+    double cells[5];
+    std::int32_t count;
+    std::uint64_t extres, exterr;
+  } cases[] = {
+      {{0x1.3c24ae84496bp-4, 0x1.f32340e3fb94dp-4, 0x1.2414a7f9afb46p+9, 0x1.21c7630dffe88p+9,
+        0x1.e149338cb5398p-5},
+       5, 0x40824195FFAFC0A0u, 0x7FEFFFFFFFFFFFFBu},
+      {{-0x1.975730c2d6719p-1, 0x1.ce6dbd7612edp-3, 0x1.a39c22eb3fdb5p-3, 0x1.fd670e6b23826p+0,
+        0x1.e4f200b75f5f7p-1},
+       5, 0x3FCF95082B562F7Cu, 0x7FEFFFFFFFFFFFFBu},
+  };
+  for (const auto& c : cases) {
+    EpsilonState s;
+    s.load(std::vector<double>(std::begin(c.cells), std::end(c.cells)));
+    s.call();
+    EXPECT_EQ(s.NTAB, c.count);
+    EXPECT_EQ(bits(s.EXTRES), c.extres) << s.EXTRES;
+    EXPECT_EQ(bits(s.EXTERR), c.exterr);
+  }
 }
 
 // Extrapolation quality on alternating series, fed as the driver does and
