@@ -65,7 +65,7 @@ class ReferenceTable {
     for (int k = 0; k + 1 < c_; ++k) {
       const std::vector<ext>& left = columns_[static_cast<std::size_t>(k)];
       const std::vector<ext>& here = columns_[static_cast<std::size_t>(k + 1)];
-      std::vector<ext> next(here.size() - 1);
+      std::vector<ext> next(here.size() - 1, ext(0.0));
       for (std::size_t j = 0; j < next.size(); ++j) {
         const ext difference = here[j + 1] - here[j];
         next[j] = difference == 0.0 ? ext(std::numeric_limits<double>::infinity())

@@ -149,7 +149,7 @@ ExactRule exact_rule() {
   // E11 = P11 + a9 P9 + a7 P7 + a5 P5 + a3 P3 + a1 P1, orthogonal to P10 P_k
   // for odd k < 11 (even k are orthogonal by parity): a 5 x 5 linear system.
   const std::int32_t odd[5] = {1, 3, 5, 7, 9};
-  ext A[5][6];
+  std::vector<std::vector<ext>> A(5, std::vector<ext>(6, ext(0.0)));
   for (std::int32_t r = 0; r < 5; ++r) {
     for (std::int32_t c = 0; c <= 5; ++c) {
       const std::int32_t degree = c < 5 ? odd[c] : 11;
@@ -171,7 +171,7 @@ ExactRule exact_rule() {
       for (std::int32_t k = c; k <= 5; ++k) A[r][k] = A[r][k] - f * A[c][k];
     }
   }
-  ext a[12] = {};
+  std::vector<ext> a(12, ext(0.0));
   for (std::int32_t c = 0; c < 5; ++c) a[odd[c]] = A[c][5] / A[c][c];
   a[11] = 1.0;
   const auto stieltjes = [&](ext x) {
