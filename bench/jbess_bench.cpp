@@ -1,5 +1,6 @@
-// Speed of JBESS against its one-pass-at-a-time reference JBESS_PLAIN, and
-// the x87 division rates that bound it.
+// Speed of JBESS against its one-pass-at-a-time reference JBESS_PLAIN, and,
+// in the x87 build, the x87 division rates that bound it. In the software
+// build the per_step counters are the cost of a step in software.
 //
 // Every recurrence step makes one x87 division, so the rate at which the
 // divider accepts independent divisions is the floor for the time per step,
@@ -72,6 +73,8 @@ BENCHMARK_CAPTURE(bessel, JBESS_PLAIN/above15, JBESS_PLAIN, ABOVE15);
 BENCHMARK_CAPTURE(bessel, JBESS_PLAIN/60, JBESS_PLAIN, 60.0);
 BENCHMARK_CAPTURE(bessel, JBESS_PLAIN/121.7, JBESS_PLAIN, 121.7);
 
+#if !OSCILLG_ARITHMETIC_SOFTWARE
+// (The x87 build only: these run ext in the x87's registers.)
 constexpr int ROUNDS = 256;          // division rounds per iteration
 constexpr double DIVISOR = 121.7;    // a double, like x in the recurrence
 
@@ -136,6 +139,7 @@ void x87_division_latency(benchmark::State& state) {
       double(ROUNDS), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(x87_division_latency);
+#endif
 
 }  // namespace
 }  // namespace oscillg

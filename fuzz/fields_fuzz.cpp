@@ -10,7 +10,7 @@
 //    the 16th digit of |v|, f - u/2 < |v| <= f + u/2, decided exactly on the
 //    full decimal expansion of v from std::to_chars (so an exact tie goes to
 //    the smaller magnitude); and, independently, the field parsed back with
-//    strtold lies within u/2 of v up to the precision of long double;
+//    GNU MPFR at 256 bits lies within u/2 of v (up to 2^-250 relative);
 //  - the 11-column field with 3 digits, and a field of any width and digit
 //    count, equals the 16-digit string rounded as the report rounds it (digit
 //    d + 1 of 5 or more raises the first d digits, with carry), or asterisks
@@ -34,10 +34,45 @@
 #include "driver/fields.hpp"
 #include "fuzz/fuzz_support.hpp"
 
+#include <mpfr.h>
+
 using namespace oscillg;
 using oscillg_fuzz::Bytes;
 
 namespace {
+
+// A real number at 256 bits (GNU MPFR), read from decimal text or a double.
+class Big {
+ public:
+  explicit Big(const std::string& decimal) {
+    mpfr_init2(v_, 256);
+    mpfr_strtofr(v_, decimal.c_str(), nullptr, 10, MPFR_RNDN);
+  }
+  explicit Big(const double d) {
+    mpfr_init2(v_, 256);
+    mpfr_set_d(v_, d, MPFR_RNDN);
+  }
+  ~Big() { mpfr_clear(v_); }
+  Big(const Big&) = delete;
+  Big& operator=(const Big&) = delete;
+  bool equals(const Big& other) const { return mpfr_equal_p(v_, other.v_) != 0; }
+  // |a - b| <= bound + |b| 2^-250
+  static bool within(const Big& a, const Big& b, const Big& bound) {
+    mpfr_t d, slack;
+    mpfr_inits2(256, d, slack, static_cast<mpfr_ptr>(nullptr));
+    mpfr_sub(d, a.v_, b.v_, MPFR_RNDN);
+    mpfr_abs(d, d, MPFR_RNDN);
+    mpfr_mul_2si(slack, b.v_, -250, MPFR_RNDN);
+    mpfr_abs(slack, slack, MPFR_RNDN);
+    mpfr_add(slack, slack, bound.v_, MPFR_RNDN);
+    const bool ok = mpfr_lessequal_p(d, slack) != 0;
+    mpfr_clears(d, slack, static_cast<mpfr_ptr>(nullptr));
+    return ok;
+  }
+
+ private:
+  mpfr_t v_;
+};
 
 constexpr std::int32_t WIDE = 24;
 constexpr std::int32_t NARROW = 11;
@@ -181,12 +216,12 @@ void check_exponential(double v, std::int32_t width, std::int32_t digits) {
   REQUIRE(compare_decimal(lower, value) < 0);                 // a tie below goes down, away from f
   REQUIRE(compare_decimal(value, upper) <= 0);                // a tie above goes down, to f
 
-  // Parsed back independently, within u/2 up to long double precision.
+  // Parsed back independently, within u/2 up to 2^-250 relative.
   std::string parsed_text = "0." + F + "e" + std::to_string(E);
-  const long double parsed = std::strtold(parsed_text.c_str(), nullptr);
-  const long double half_unit = std::strtold(("5e" + std::to_string(x.Ev - 17)).c_str(), nullptr);
-  const long double magnitude = std::fabs(static_cast<long double>(v));
-  REQUIRE(std::fabs(parsed - magnitude) <= half_unit + magnitude * 0x1p-62L);
+  const Big parsed(parsed_text);
+  const Big half_unit("5e" + std::to_string(x.Ev - 17));
+  const Big magnitude(std::fabs(v));
+  REQUIRE(Big::within(parsed, magnitude, half_unit));
   // The field's own spelling parses to the same number.
   std::string spelled = text.substr(text.find('.'));
   if (letter) {
@@ -194,8 +229,7 @@ void check_exponential(double v, std::int32_t width, std::int32_t digits) {
   } else {
     spelled.insert(spelled.size() - 4, "e");
   }
-  const long double reread = std::fabs(std::strtold(spelled.c_str(), nullptr));
-  REQUIRE(reread == parsed);
+  REQUIRE(Big(spelled).equals(parsed));
 
   // Fewer digits come from the 16-digit string.
   REQUIRE(std::string(narrow.view()) == field_from_16(F, E, negative, NARROW, NARROW_DIGITS));

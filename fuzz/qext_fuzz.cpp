@@ -34,6 +34,7 @@
 #include "extrapolation/qext.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "quadrature/qmaco.hpp"
+#include "runtime/extended.hpp"
 
 using namespace oscillg;
 using oscillg_fuzz::Bytes;
@@ -193,8 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     REQUIRE(!std::isnan(a.EXTERR));
     // The floor as DQEXT stores it: formed in extended precision, rounded to double.
-    REQUIRE(a.EXTERR >= static_cast<double>(std::fabs(static_cast<long double>(a.EXTRES)) *
-                                            RELPREC * 0.5));
+    REQUIRE(a.EXTERR >= dbl(abs(ext(a.EXTRES)) * RELPREC * 0.5));
     if (sequence.bounded()) {
       REQUIRE(std::isfinite(a.EXTRES) && std::isfinite(a.EXTERR));
       for (std::int32_t k = 1; k <= after; ++k) REQUIRE(std::isfinite(a.EXTAB(k)));

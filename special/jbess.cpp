@@ -35,7 +35,9 @@
 // to MAXBATCH, all passes of a batch at the same k with their divisions
 // overlapping; the agreement test is then applied pass by pass in the order
 // of m, so that an early agreement returns what a one-pass-at-a-time routine
-// returns. Every pass yields the bits of the reference JBESS_PLAIN
+// returns. With the software extended type (runtime/soft_ext.hpp) a step is
+// some hundred integer instructions instead of a few x87 ones; the batches
+// let the processor overlap those of different passes in the same way. Every pass yields the bits of the reference JBESS_PLAIN
 // (special/jbess_plain.cpp), as the tests check; the two rewritings below are
 // exact for every argument, not just for the integrand's:
 //   - (k * c_k) * 2 is formed as (2k) * c_k. Both products are exact, since
@@ -72,7 +74,7 @@ constexpr std::int32_t MAXBATCH = 24;
 #endif
 
 // One step of the recurrence: c_(k-1) from TWOK = 2k, c_k and c_(k+1).
-inline double recur(const ext TWOK, const double ck, const double ck1, const ext x) {
+[[gnu::always_inline]] inline double recur(const ext TWOK, const double ck, const double ck1, const ext x) {
   return dbl(((TWOK * ck) / x) - ck1);
 }
 

@@ -13,31 +13,23 @@
 #include "runtime/extended.hpp"
 #include "special/jbess.hpp"
 #include "special/jbess_plain.hpp"
+#include "special/zerog.hpp"
 
 namespace oscillg {
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-// The cut points of the half line (table 1 of zerog, entries 1 ... 50): the
+// The cut points of the half line, table 1 of zerog, entries 1 ... 50: the
 // integrand evaluates J0 at 20 sqrt(X) for X in and between these.
-constexpr double CUTS[] = {
-    0.0144579649073672, 0.0761781558591553, 0.187217516976738,  0.3476007110661493,
-    0.5573307590440856, 0.8164083823308215, 1.124833821295089,  1.482607174139889,
-    1.889728486959833,  2.346197783689235,  2.852015077749112,  3.141592653589794,
-    3.407180377135261,  4.011693686850577,  4.665555010154632,  5.368764349244609,
-    6.121321705645132,  6.283185307179586,  6.923227080440896,  7.774480474420622,
-    8.675081888168894,  9.42477796076938,   9.625031322126425,  10.62432877663052,
-    11.6729742519429,   12.56637061435917,  12.77096774826912,  13.91830926577245,
-    15.11499880458391,  15.70796326794897,  16.36103636480959,  17.65642194653614,
-    18.84955592153876,  19.00115554983493,  20.39523717476513,  21.83866682137614,
-    21.99114857512855,  23.33144448970947,  24.8735701798002,   25.13274122871835,
-    26.46504389167813,  28.10586562536875,  28.27433388230814,  29.79603538089392,
-    31.41592653589793,  31.53555315827245,  33.32441895752068,  34.55751918948772,
-    35.16263277865279,  37.05019462168117};
+const std::vector<double> CUTS = [] {
+  std::vector<double> cuts;
+  for (std::int32_t L = 1; L <= 50; ++L) cuts.push_back(zerog(1, L));
+  return cuts;
+}();
 
 // The integrand's Bessel argument for X, formed as the integrand forms it.
-double besarg(const double X) { return dbl(sqrtl(ext(X)) * 20.0); }
+double besarg(const double X) { return dbl(sqrt(ext(X)) * 20.0); }
 
 // Tallies the comparison of the two routines over many calls.
 class SameBits : public testing::Test {
@@ -92,7 +84,7 @@ TEST_F(SameBits, DenseSweepAtTheIntegrandsOrderAndAccuracy) {
   std::uniform_real_distribution<double> uniform(0.0, 130.0);
   for (int i = 0; i < 3000; ++i) xs.push_back(uniform(random));
   for (const double X : CUTS) xs.push_back(besarg(X));
-  for (std::size_t i = 0; i + 1 < std::size(CUTS); ++i)
+  for (std::size_t i = 0; i + 1 < CUTS.size(); ++i)
     xs.push_back(besarg(dbl((ext(CUTS[i]) + CUTS[i + 1]) * 0.5)));
 
   for (const double x : xs)

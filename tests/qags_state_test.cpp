@@ -74,7 +74,7 @@ TEST(QAGSTarget, TargetIsHeldInBinary32SoAnEstimateJustBelowTheDoubleTargetMisse
   EXPECT_EQ(nfunc_with(1.0E-12), 21);
 
   // The same target asked for relatively: TOLREL * |first estimate| = 1.0E-12.
-  const double INTEGRAL_OF_SIN20 = dbl((ext(1.0) - cosl(ext(20.0))) / 20.0);
+  const double INTEGRAL_OF_SIN20 = static_cast<double>((1.0L - cosl(20.0L)) / 20.0L);
   aim_first_estimate_at(9.99999999800E-13);
   EXPECT_EQ(nfunc_with(0.0, 1.0E-12 / (SCALE * INTEGRAL_OF_SIN20)), 63);
 }
@@ -121,7 +121,7 @@ TEST(QAGSHistory, LastThreeResultsOfThePreviousCallReachTheFourthExtrapolation) 
   EXPECT_NE(after_itself.ANSERR, after_other.ANSERR);
   for (const Outcome& r : {after_other, after_itself}) {
     EXPECT_EQ(r.NFUNC, r.evaluations);
-    EXPECT_LE(fabsl(ext(r.ANSWER) - exact), r.ANSERR);
+    EXPECT_LE(fabsl(static_cast<long double>(r.ANSWER) - exact), r.ANSERR);
   }
 
   // The difference comes from the history alone: the same history gives the
@@ -190,7 +190,7 @@ TEST(QAGSReference, FirstThreePiecesOfTheHalfLineAgreeWithIndependentValues) {
     EXPECT_EQ(r.ICODE, 0);
     EXPECT_EQ(r.NFUNC, r.evaluations);
     EXPECT_LE(r.ANSERR, 1.0E-12);
-    EXPECT_LE(fabsl(ext(r.ANSWER) - p.reference), r.ANSERR);
+    EXPECT_LE(fabsl(static_cast<long double>(r.ANSWER) - p.reference), r.ANSERR);
   }
 }
 

@@ -90,7 +90,7 @@ const Case CASES[] = {
     {"1/sqrt(x) - 2, extrapolated, ratio not tested", inv_sqrt_minus_2, 0.0, 1.0, 1.0E-10, 0.0, 0,
      0, 0.0L},
     {"x^-0.8 log(x), extrapolated", power_log, 0.0, 1.0, 1.0E-12, 0.0, 0, 0,
-     -1.0L / ((ext(LOG_EXPONENT) + 1.0) * (ext(LOG_EXPONENT) + 1.0))},
+     -1.0L / ((static_cast<long double>(LOG_EXPONENT) + 1.0L) * (static_cast<long double>(LOG_EXPONENT) + 1.0L))},
     {"x^-0.999, extrapolated, ratio to the plain sum about 90", power_minus_0_999, 0.0, 1.0, 0.0,
      1.0E-6, 0, 0, 1.0L / (1.0L - ALPHA_89)},
     // 1: the list fills: 1/x is not integrable and the epsilon algorithm
@@ -109,7 +109,7 @@ const Case CASES[] = {
     // integrals cancel, so they do not count as stalled); without this count
     // the list would fill.
     {"cos over 128 periods, zero tolerances, growing estimates", cos128periods, 0.0, 1.0, 0.0,
-     0.0, 2, 0, sinl(ext(W128)) / ext(W128)},
+     0.0, 2, 0, sinl(static_cast<long double>(W128)) / static_cast<long double>(W128)},
     // 2: ten stalled bisections, five of them during extrapolation phases,
     // with an accepted extrapolated value; the no-gain test does not fire at
     // the sixth DQEXT call without a gain, as the accepted error is then no
@@ -125,7 +125,7 @@ const Case CASES[] = {
     // 3: a subinterval too small to bisect: [1 + 3u, 1 + 4u], whose midpoint
     // rounds to 1 + 4u, after three bisections of the jump.
     {"jump a few doubles wide, zero tolerances", step_between_doubles, 1.0 + u, 1.0 + 5.0 * u, 0.0,
-     0.0, 3, 4 * 42 - 21, ext(2.0 * u)},
+     0.0, 3, 4 * 42 - 21, static_cast<long double>(2.0 * u)},
     // 4: no gain in more than five extrapolations once the accepted error is
     // below 1.0E-3 of the error sum.
     {"1/sqrt(x), zero tolerances, no gain", inv_sqrt, 0.0, 1.0, 0.0, 0.0, 4, 0, 2.0L},
@@ -158,7 +158,7 @@ TEST(QAGSTermination, EachCodeIsProvokedByItsIntegrandAndNfuncCountsTheEvaluatio
     }
     EXPECT_GE(r.ANSERR, 0.0);
     if (!std::isnan(c.exact)) {
-      EXPECT_LE(fabsl(ext(r.ANSWER) - c.exact), r.ANSERR)
+      EXPECT_LE(fabsl(static_cast<long double>(r.ANSWER) - c.exact), r.ANSERR)
           << "ANSWER " << r.ANSWER << " ANSERR " << r.ANSERR;
     }
   }
@@ -169,7 +169,7 @@ TEST(QAGSTermination, NonIntegrableSingularityExtrapolatesToTheContinuedValueAnd
   const Outcome r = integrate(power_minus_1_5, 0.0, 1.0, 1.0E-10, 0.0);
   EXPECT_EQ(r.ICODE, 5);
   // The extrapolated value is returned with the code: 1 / (1 - 1.5) = -2.
-  EXPECT_LE(fabsl(ext(r.ANSWER) + 2.0), r.ANSERR);
+  EXPECT_LE(fabsl(static_cast<long double>(r.ANSWER) + 2.0), r.ANSERR);
 }
 
 TEST(QAGSTermination, RoundOffDuringExtrapolationAddsTheLargeIntervalsErrorToTheEstimate) {
@@ -182,7 +182,7 @@ TEST(QAGSTermination, RoundOffDuringExtrapolationAddsTheLargeIntervalsErrorToThe
   EXPECT_EQ(r.ICODE, 2);
   EXPECT_GT(r.ANSERR, 1.0E-14);
   EXPECT_LT(r.ANSERR, 1.0E-12);
-  EXPECT_LE(fabsl(ext(r.ANSWER) - 2.0), r.ANSERR);
+  EXPECT_LE(fabsl(static_cast<long double>(r.ANSWER) - 2.0), r.ANSERR);
 }
 
 TEST(QAGSTermination, PoorExtrapolationGivesWayToThePlainSumWithItsSmallerError) {
@@ -190,7 +190,7 @@ TEST(QAGSTermination, PoorExtrapolationGivesWayToThePlainSumWithItsSmallerError)
   const Outcome r = integrate(sin300, 0.0, 1.0, 0.0, 0.0);
   EXPECT_EQ(r.ICODE, 2);
   EXPECT_LT(r.ANSERR, 1.0E-12);  // the error sum of the subintervals, near its floor
-  EXPECT_LE(fabsl(ext(r.ANSWER) - sinl_integral(300.0L)), r.ANSERR);
+  EXPECT_LE(fabsl(static_cast<long double>(r.ANSWER) - sinl_integral(300.0L)), r.ANSERR);
 }
 
 TEST(QAGSInput, BothTolerancesNegativeIsAnInputErrorWithoutAnyEvaluation) {
@@ -211,7 +211,7 @@ TEST(QAGSInput, OneNegativeToleranceAloneIsNoError) {
     const Outcome r = integrate(inv_sqrt, 0.0, 1.0, t[0], t[1]);
     EXPECT_NE(r.ICODE, 6);
     EXPECT_EQ(r.NFUNC, r.evaluations);
-    EXPECT_LE(fabsl(ext(r.ANSWER) - 2.0), r.ANSERR);
+    EXPECT_LE(fabsl(static_cast<long double>(r.ANSWER) - 2.0), r.ANSERR);
   }
 }
 
@@ -274,7 +274,7 @@ TEST(QAGSErrorSum, OneBisectionMeetingTheTargetReturnsTheSumOfTheHalves) {
   // TOTERR is updated by difference, (E0 + (E1 + E2)) - E0, in extended
   // precision: equal to E1 + E2 up to a unit of E0's last extended place.
   EXPECT_NEAR(r.ANSERR, E1 + E2, 1.0E-22);
-  EXPECT_LE(fabsl(ext(r.ANSWER) - sinl_integral(20.0L)), r.ANSERR);
+  EXPECT_LE(fabsl(static_cast<long double>(r.ANSWER) - sinl_integral(20.0L)), r.ANSERR);
 }
 
 TEST(QAGSErrorSum, ErrorSumOfExactlyZeroMeetsAZeroTarget) {
@@ -320,7 +320,7 @@ TEST(QAGSErrorSum, PlainResultAddsTheSubintervalsInTheOrderOfTheirNumbers) {
   EXPECT_EQ(r.NFUNC, 105);
   const double S12 = dbl(ext(dbl(ext(0.0) + keeps.I)) + second.I);
   EXPECT_EQ(r.ANSWER, dbl(ext(S12) + third.I));
-  EXPECT_LE(fabsl(ext(r.ANSWER) - atanl(sqrtl(20.0L)) / sqrtl(20.0L)), r.ANSERR);
+  EXPECT_LE(fabsl(static_cast<long double>(r.ANSWER) - atanl(sqrtl(20.0L)) / sqrtl(20.0L)), r.ANSERR);
 }
 
 TEST(QAGSLimits, ReversedLimitsNegateTheIntegralExactly) {

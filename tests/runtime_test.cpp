@@ -70,8 +70,31 @@ TEST(Extended, IntermediatesKeepSixtyFourBits) {
   // 1 + 2^-60 is exact only with a 64-bit significand; rounding to double loses it.
   volatile double one = 1.0;
   const ext e = ext(one) + 0x1p-60;
-  EXPECT_NE(e, 1.0L);
+  EXPECT_TRUE(e != ext(1.0));
   EXPECT_EQ(dbl(e), 1.0);
+}
+
+// The operations of ext with a double or an int32 on either side widen that
+// operand and stay at 64 bits; flt rounds the extended value once, to binary32.
+TEST(Extended, MixedOperandsAreWidenedOnEitherSide) {
+  volatile double tiny_in = 0x1p-60;
+  volatile std::int32_t three_in = 3;
+  const double tiny = tiny_in;
+  const std::int32_t three = three_in;
+  const ext one = ext(1.0);
+  EXPECT_TRUE(one + tiny != one);
+  EXPECT_TRUE(tiny + one != one);
+  EXPECT_TRUE((one + tiny) - one == tiny);
+  EXPECT_TRUE(1.0 < one + tiny && one + tiny > 1.0 && !(one + tiny <= 1.0));
+  EXPECT_EQ(dbl(ext(2.0) / three), dbl(ext(2.0) / ext(three)));
+  EXPECT_EQ(dbl(three * (one + tiny)), dbl((one + tiny) * ext(three)));
+  EXPECT_EQ(dbl(2.0 / (ext(three) + tiny)), dbl(ext(2.0) / (ext(three) + tiny)));
+  EXPECT_EQ(static_cast<std::int32_t>(-(ext(three) + 0.75)), -3);
+  // 1 + 2^-24 + 2^-60 is above the binary32 midpoint 1 + 2^-24, so it rounds
+  // up; rounded to double first it would be the midpoint itself, and go down.
+  const ext above_half = (one + 0x1p-24) + tiny;
+  EXPECT_EQ(flt(above_half), 1.0f + 0x1p-23f);
+  EXPECT_EQ(static_cast<float>(dbl(above_half)), 1.0f);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/console.hpp"
+#include "runtime/extended.hpp"
 #include "special/zerog.hpp"
 
 namespace oscillg {
@@ -17,28 +18,44 @@ namespace {
 
 constexpr std::int32_t NENTRIES = 100;
 
-// The first 45 positive zeros of J0, from mpmath 1.3.0:
-//   mpmath.mp.dps = 40; mpmath.nstr(mpmath.besseljzero(0, j), 22), j = 1 ... 45.
-// (j/20)^2 for these are the zeros of J0(20 sqrt(x)) below 50 (the 46th gives 51.6).
-constexpr long double J0_ZEROS[45] = {
-    2.404825557695772768622L, 5.520078110286310649597L, 8.653727912911012216954L,
-    11.79153443901428161374L, 14.93091770848778594776L, 18.07106396791092254315L,
-    21.21163662987925895908L, 24.35247153074930273706L, 27.49347913204025479588L,
-    30.63460646843197511755L, 33.77582021357356868424L, 36.91709835366404397977L,
-    40.0584257646282392948L,  43.19979171317673035752L, 46.34118837166181401869L,
-    49.4826098973978171736L,  52.62405184111499602925L, 55.76551075501997931168L,
-    58.90698392608094213283L, 62.04846919022716988285L, 65.18996480020686044064L,
-    68.33146932985679827099L, 71.47298160359373282506L, 74.61450064370183788382L,
-    77.75602563038805503774L, 80.89755587113762786377L, 84.03909077693819015788L,
-    87.18062984364115365126L, 90.32217263721048005572L, 93.46371878194477417119L,
-    96.60526795099626877812L, 99.74681985868059647028L, 102.8883742541947945964L,
-    106.0299309164516155102L, 109.1714896498053835521L, 112.3130502804949096275L,
-    115.4546126536669396281L, 118.5961766308725317156L, 121.7377420879509629652L,
-    124.8793089132329460453L, 128.0208770060083240798L, 131.1624462752139146079L,
-    134.3040166383054660994L, 137.4455880202842777878L, 140.5871603528542965485L,
+// A number known to more than double precision: the double nearest it and
+// the double nearest the rest, summed at extended precision.
+struct Exact {
+  double hi, lo;
+  ext value() const { return ext(hi) + lo; }
 };
 
-constexpr long double PI = 3.141592653589793238462643383279502884L;
+// The first 45 positive zeros of J0, from mpmath 1.3.0:
+//   mpmath.mp.dps = 40; z = mpmath.besseljzero(0, j), j = 1 ... 45; hi = float(z),
+//   lo = float(z - hi).
+// (j/20)^2 for these are the zeros of J0(20 sqrt(x)) below 50 (the 46th gives 51.6).
+constexpr Exact J0_ZEROS[45] = {
+    {2.404825557695773, -1.176691651530894e-16}, {5.520078110286311, 8.088597146146722e-17},
+    {8.653727912911013, -2.92812607320779e-16}, {11.791534439014281, 2.812956912778735e-16},
+    {14.930917708487787, -7.070514505983074e-16}, {18.071063967910924, -9.658048089426209e-16},
+    {21.21163662987926, 4.947077428784068e-16}, {24.352471530749302, 9.169067133951066e-16},
+    {27.493479132040253, 1.6191941793302084e-15}, {30.634606468431976, -5.390359852115135e-16},
+    {33.77582021357357, 1.454224241250595e-15}, {36.917098353664045, -9.276489358569364e-16},
+    {40.05842576462824, -2.6782651477149736e-16}, {43.19979171317673, 8.55713303876733e-16},
+    {46.341188371661815, -9.07797413846536e-16}, {49.482609897397815, 2.382582551864974e-15},
+    {52.624051841115, -1.7558469541662502e-15}, {55.76551075501998, -2.2474605782970157e-15},
+    {58.90698392608094, 1.8824761533828545e-15}, {62.048469190227166, 3.5462261037501757e-15},
+    {65.18996480020687, -5.461873855822896e-15}, {68.3314693298568, -3.3933989376620325e-15},
+    {71.47298160359374, -4.706746819114939e-15}, {74.61450064370183, 6.888551420729803e-15},
+    {77.75602563038805, 2.8877288913457725e-15}, {80.89755587113763, 1.2818595160472018e-15},
+    {84.0390907769382, -5.246120359886215e-15}, {87.18062984364116, -2.988671082559626e-15},
+    {90.32217263721049, -5.335106266169793e-15}, {93.46371878194478, -3.2760886018946086e-15},
+    {96.60526795099626, 4.374792211855971e-15}, {99.7468198586806, 1.0538352759948803e-15},
+    {102.8883742541948, -6.386566600790279e-15}, {106.02993091645162, -3.317345989748548e-15},
+    {109.17148964980538, 3.156801612233754e-15}, {112.3130502804949, 3.608337008909888e-15},
+    {115.45461265366694, -2.2956846125801694e-15}, {118.59617663087253, -2.7586630945145657e-15},
+    {121.73774208795096, 1.1038676047146455e-16}, {124.87930891323295, -9.750739573078885e-16},
+    {128.02087700600833, -9.785120193147456e-15}, {131.1624462752139, 5.077829812014025e-15},
+    {134.30401663830546, 1.0654928600104833e-14}, {137.44558802028428, 1.4340052752352204e-15},
+    {140.58716035285428, 1.307469979349162e-14},
+};
+
+constexpr Exact PI = {3.141592653589793, 1.2246467991473532e-16};
 
 TEST(Zerog, EdgeEntriesAreTheTabulatedDoubles) {
   struct Case {
@@ -69,12 +86,15 @@ TEST(Zerog, Table1IsStrictlyIncreasingThenZero) {
 // entry. This also pins which entries are the multiples of pi.
 TEST(Zerog, Table1IsMergedZerosOfSinAndScaledJ0) {
   struct Zero {
-    long double value;
+    ext value;
     bool multiple_of_pi;
   };
   std::vector<Zero> zeros;
-  for (int k = 1; k <= 15; ++k) zeros.push_back({k * PI, true});
-  for (long double j : J0_ZEROS) zeros.push_back({(j / 20) * (j / 20), false});
+  for (std::int32_t k = 1; k <= 15; ++k) zeros.push_back({k * PI.value(), true});
+  for (const Exact& z : J0_ZEROS) {
+    const ext j = z.value();
+    zeros.push_back({(j / 20) * (j / 20), false});
+  }
   std::sort(zeros.begin(), zeros.end(),
             [](const Zero& a, const Zero& b) { return a.value < b.value; });
   ASSERT_EQ(zeros.size(), 60u);
@@ -85,8 +105,8 @@ TEST(Zerog, Table1IsMergedZerosOfSinAndScaledJ0) {
     // The literals agree with the exact zeros to within 1.1e-15 relative, a
     // few units in the last place, except entry 1, 0.0144579649073672, which
     // carries only 15 significant digits and is 1.7e-14 off.
-    const long double tolerance = L == 1 ? 2e-14L : 2e-15L;
-    EXPECT_LE(std::fabs((zerog(1, L) - z.value) / z.value), tolerance) << "L=" << L;
+    const ext tolerance = L == 1 ? 2e-14 : 2e-15;
+    EXPECT_TRUE(abs((zerog(1, L) - z.value) / z.value) <= tolerance) << "L=" << L;
     if (z.multiple_of_pi) pi_entries.push_back(L);
   }
   const std::vector<std::int32_t> expected_pi_entries = {12, 18, 22, 26, 30, 33, 37, 40,
@@ -97,25 +117,31 @@ TEST(Zerog, Table1IsMergedZerosOfSinAndScaledJ0) {
 // Table 2: 0.0, then the zeros of J1, each within 3 units in the last place.
 // The sample holds the entries furthest from the exact zeros (5, 33, 34, 50,
 // 64, 67, each beyond 2 units) and both ends. Exact zeros from mpmath 1.3.0:
-//   mpmath.mp.dps = 40; mpmath.nstr(mpmath.besseljzero(1, L - 1), 25).
+//   mpmath.mp.dps = 40; z = mpmath.besseljzero(1, L - 1), as hi and lo above.
 TEST(Zerog, Table2IsZerosOfJ1) {
   struct Case {
     std::int32_t L;
-    long double zero;
+    Exact zero;
   };
   const Case cases[] = {
-      {2, 3.831705970207512315614436L},  {3, 7.01558666981561875353705L},
-      {5, 13.32369193631422303239368L},  {10, 29.04682853491685506664782L},
-      {20, 60.46945784534749155939875L}, {33, 101.3126618230387301371411L},
-      {34, 104.4543657912827600713634L}, {50, 154.7210145162859535247666L},
-      {64, 198.7038481297770521261181L}, {67, 208.1287115488500590814872L},
-      {75, 233.2616469052006153543463L}, {99, 308.6602632927644047708068L},
-      {100, 311.8018681873704508125112L},
+      {2, {3.8317059702075125, -1.5269184090088067e-16}},
+      {3, {7.015586669815619, -9.414165653410389e-17}},
+      {5, {13.323691936314223, 2.600408064718813e-16}},
+      {10, {29.046828534916855, -2.799892014010185e-16}},
+      {20, {60.46945784534749, -2.384395520551382e-16}},
+      {33, {101.31266182303872, 6.440841344215011e-15}},
+      {34, {104.45436579128275, 5.954599019603359e-15}},
+      {50, {154.72101451628595, 5.931633823215778e-15}},
+      {64, {198.70384812977704, 8.985042696630159e-15}},
+      {67, {208.12871154885005, 1.0096882591688676e-14}},
+      {75, {233.26164690520062, -5.595125761636632e-15}},
+      {99, {308.6602632927644, 6.668798491566344e-15}},
+      {100, {311.8018681873705, -2.279376787818265e-14}},
   };
   for (const Case& c : cases) {
     const double entry = zerog(2, c.L);
     const double ulp = std::nextafter(entry, INFINITY) - entry;
-    EXPECT_LE(std::fabs(entry - c.zero), 3 * static_cast<long double>(ulp)) << "L=" << c.L;
+    EXPECT_TRUE(abs(entry - c.zero.value()) <= 3 * ext(ulp)) << "L=" << c.L;
   }
   EXPECT_EQ(zerog(2, 1), 0.0);
   for (std::int32_t L = 2; L <= NENTRIES; ++L) EXPECT_LT(zerog(2, L - 1), zerog(2, L)) << "L=" << L;
