@@ -480,6 +480,7 @@ void QAGS(INTEGRAND f, const double& LOWER, const double& UPPER, const double& T
       q.sum_subintervals();
     }
   }
+  if (!std::isfinite(ANSWER) || !std::isfinite(ANSERR)) q.reason = Reason::NonFinite;
   ICODE = icode_of(q.reason);
   NFUNC = checked_add(42 * q.NSUB, -21);
 }

@@ -4,10 +4,12 @@
 // empty intervals; reversed limits.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 
 #include "quadrature/qags.hpp"
 #include "quadrature/qk21.hpp"
@@ -25,7 +27,7 @@ using qags_testing::set_known_history;
 
 constexpr std::int32_t FULL_LIST_NFUNC = 42 * 500 - 21;  // 20979
 const double u = std::numeric_limits<double>::epsilon();   // spacing of doubles above 1
-const double NONE = std::numeric_limits<double>::quiet_NaN();
+constexpr std::nullopt_t NONE = std::nullopt;
 constexpr double PI = 3.141592653589793;
 
 // Test integrands; each counts its evaluations.
@@ -68,76 +70,89 @@ struct Case {
   INTEGRAND f;
   double LOWER, UPPER, TOLABS, TOLREL;
   std::int32_t ICODE;
-  std::int32_t NFUNC;  // 0: not predicted, only checked against the count
-  long double exact;   // NaN: no value to compare with
+  std::int32_t NFUNC;          // 0: not predicted, only checked against the count
+  std::optional<ext> exact;    // the value ANSWER must be within ANSERR of
+  double ANSERR_ABOVE = -1.0;  // ANSERR must lie strictly between these two
+  double ANSERR_BELOW = std::numeric_limits<double>::infinity();
 };
 
-long double sinl_integral(long double w) { return (1.0L - cosl(w)) / w; }  // of sin(w x) on [0, 1]
+// The integral of sin(w x) over [0, 1], (1 - cos w) / w = 2 sin(w / 2)^2 / w.
+ext sin_integral(double w) {
+  const ext s = sin(ext(w) * 0.5);
+  return ext(2.0) * s * s / w;
+}
 
 // The codes are returned codes. The comments say by which route the code
 // comes (as the integrand was designed to provoke it).
 const Case CASES[] = {
     // 0: the first estimate meets the target (21 evaluations).
-    {"smooth, first estimate", exponential, 0.0, 1.0, 1.0E-10, 0.0, 0, 21, expl(1.0L) - 1.0L},
+    {"smooth, first estimate", exponential, 0.0, 1.0, 1.0E-10, 0.0, 0, 21, exp(ext(1.0)) - 1.0},
     // 0: the error sum meets the target after one bisection.
-    {"sin(20x), error sum", sin20, 0.0, 1.0, 1.0E-10, 0.0, 0, 63, sinl_integral(20.0L)},
+    {"sin(20x), error sum", sin20, 0.0, 1.0, 1.0E-10, 0.0, 0, 63, sin_integral(20.0)},
     // 0: an accepted extrapolated value meets the target (end-point singularities).
-    {"1/sqrt(x), extrapolated", inv_sqrt, 0.0, 1.0, 1.0E-10, 0.0, 0, 0, 2.0L},
-    {"log(x), extrapolated", logarithm, 0.0, 1.0, 1.0E-10, 0.0, 0, 0, -1.0L},
+    {"1/sqrt(x), extrapolated", inv_sqrt, 0.0, 1.0, 1.0E-10, 0.0, 0, 0, ext(2.0)},
+    {"log(x), extrapolated", logarithm, 0.0, 1.0, 1.0E-10, 0.0, 0, 0, ext(-1.0)},
     // 0: a zero integral of a function that changes sign: both the
     // extrapolated value and the plain sum are below 0.01 of the integral of
     // |f|, so their ratio is not tested.
     {"1/sqrt(x) - 2, extrapolated, ratio not tested", inv_sqrt_minus_2, 0.0, 1.0, 1.0E-10, 0.0, 0,
-     0, 0.0L},
+     0, ext(0.0)},
     {"x^-0.8 log(x), extrapolated", power_log, 0.0, 1.0, 1.0E-12, 0.0, 0, 0,
-     -1.0L / ((ext(LOG_EXPONENT) + 1.0) * (ext(LOG_EXPONENT) + 1.0))},
+     ext(-1.0) / ((ext(LOG_EXPONENT) + 1.0) * (ext(LOG_EXPONENT) + 1.0))},
     {"x^-0.999, extrapolated, ratio to the plain sum about 90", power_minus_0_999, 0.0, 1.0, 0.0,
-     1.0E-6, 0, 0, 1.0L / (1.0L - ALPHA_89)},
+     1.0E-6, 0, 0, ext(1.0) / (ext(1.0) - ALPHA_89)},
     // 1: the list fills: 1/x is not integrable and the epsilon algorithm
     // switches itself off on its linearly growing sums; the square wave has
     // more jumps than the list has places.
     {"1/x, list full", reciprocal, 0.0, 1.0, 1.0E-10, 0.0, 1, FULL_LIST_NFUNC, NONE},
-    {"square wave, list full", square_wave, 0.0, 1.0, 1.0E-10, 0.0, 1, FULL_LIST_NFUNC, 0.5L},
+    {"square wave, list full", square_wave, 0.0, 1.0, 1.0E-10, 0.0, 1, FULL_LIST_NFUNC, ext(0.5)},
     // 2: the first estimate is at the rounding level yet above a zero target.
     {"smooth, zero tolerances, round-off at once", exponential, 0.0, 1.0, 0.0, 0.0, 2, 21,
-     expl(1.0L) - 1.0L},
+     exp(ext(1.0)) - 1.0},
     // 2: ten bisections that reproduce their parent's integral without
     // reducing its error (the estimates sit at their floor).
     {"sin(30x), zero tolerances, stalled bisections", sin30, 0.0, 1.0, 0.0, 0.0, 2, 0,
-     sinl_integral(30.0L)},
+     sin_integral(30.0)},
     // 2: twenty bisections whose pair of estimates exceeds the parent's (the
     // integrals cancel, so they do not count as stalled); without this count
     // the list would fill.
     {"cos over 128 periods, zero tolerances, growing estimates", cos128periods, 0.0, 1.0, 0.0,
-     0.0, 2, 0, sinl(ext(W128)) / ext(W128)},
+     0.0, 2, 0, sin(ext(W128)) / W128},
     // 2: ten stalled bisections, five of them during extrapolation phases,
     // with an accepted extrapolated value; the no-gain test does not fire at
     // the sixth DQEXT call without a gain, as the accepted error is then no
     // longer below 1.0E-3 of the error sum.
-    {"x^1.5, zero tolerances, stalled in both stages", power_1_5, 0.0, 1.0, 0.0, 0.0, 2, 0, 0.4L},
+    {"x^1.5, zero tolerances, stalled in both stages", power_1_5, 0.0, 1.0, 0.0, 0.0, 2, 0, ext(0.4)},
     // 2: the extrapolated values stay poor, and the final selection returns
-    // the plain sum with its far smaller error (checked below).
+    // the plain sum with its far smaller error, the error sum of the
+    // subintervals near its floor.
     {"sin(300x), zero tolerances, plain sum preferred", sin300, 0.0, 1.0, 0.0, 0.0, 2, 0,
-     sinl_integral(300.0L)},
-    // 2 (internal 3): five stalled bisections during extrapolation phases,
-    // then an extrapolated value meets the target.
-    {"1/sqrt(x), round-off while extrapolating", inv_sqrt, 0.0, 1.0, 1.0E-14, 0.0, 2, 0, 2.0L},
+     sin_integral(300.0), -1.0, 1.0E-12},
+    // 2 (round-off while extrapolating): five stalled bisections during
+    // extrapolation phases, then an extrapolated value meets TOLABS = 1.0E-14
+    // and ends the loop. The code adds the error sum of the large subintervals
+    // to its estimate, which so exceeds TOLABS but stays far below the plain
+    // error sum (about 0.24).
+    {"1/sqrt(x), round-off while extrapolating", inv_sqrt, 0.0, 1.0, 1.0E-14, 0.0, 2, 0, ext(2.0),
+     1.0E-14, 1.0E-12},
     // 3: a subinterval too small to bisect: [1 + 3u, 1 + 4u], whose midpoint
     // rounds to 1 + 4u, after three bisections of the jump.
     {"jump a few doubles wide, zero tolerances", step_between_doubles, 1.0 + u, 1.0 + 5.0 * u, 0.0,
      0.0, 3, 4 * 42 - 21, ext(2.0 * u)},
     // 4: no gain in more than five extrapolations once the accepted error is
     // below 1.0E-3 of the error sum.
-    {"1/sqrt(x), zero tolerances, no gain", inv_sqrt, 0.0, 1.0, 0.0, 0.0, 4, 0, 2.0L},
-    {"log(x), zero tolerances, no gain", logarithm, 0.0, 1.0, 0.0, 0.0, 4, 0, -1.0L},
-    {"jump at 1/3, zero tolerances, no gain", step_third, 0.0, 1.0, 0.0, 0.0, 4, 0, 2.0L / 3.0L},
+    {"1/sqrt(x), zero tolerances, no gain", inv_sqrt, 0.0, 1.0, 0.0, 0.0, 4, 0, ext(2.0)},
+    {"log(x), zero tolerances, no gain", logarithm, 0.0, 1.0, 0.0, 0.0, 4, 0, ext(-1.0)},
+    {"jump at 1/3, zero tolerances, no gain", step_third, 0.0, 1.0, 0.0, 0.0, 4, 0, ext(2.0) / 3.0},
     // 5: the divergence test fails. x^-1.5 is not integrable: the epsilon
-    // algorithm finds -2 (the value of 1 / (1 - 1.5)) while the plain sum
-    // grows, so the ratio is negative. x^-0.9995 is integrable and its
-    // extrapolated value is right, but the plain sum is about 1/180 of it.
-    {"x^-1.5, divergent", power_minus_1_5, 0.0, 1.0, 1.0E-10, 0.0, 5, 0, NONE},
+    // algorithm finds -2 (the value of 1 / (1 - 1.5), the continuation in the
+    // exponent), which is returned with the code, while the plain sum grows,
+    // so the ratio is negative. x^-0.9995 is integrable and its extrapolated
+    // value is right, but the plain sum is about 1/180 of it.
+    {"x^-1.5, divergent, extrapolated to the continued value", power_minus_1_5, 0.0, 1.0, 1.0E-10,
+     0.0, 5, 0, ext(-2.0)},
     {"x^-0.9995, ratio to the plain sum about 180", power_minus_0_9995, 0.0, 1.0, 0.0, 1.0E-6, 5,
-     0, 1.0L / (1.0L - ALPHA_179)},
+     0, ext(1.0) / (ext(1.0) - ALPHA_179)},
     // 5: the ratio is near 1, but the error sum of the plain result, about
     // 0.24 after the few bisections made, exceeds the plain result itself.
     {"1/sqrt(x) - 1.9, error sum above the plain sum", inv_sqrt_minus_1_9, 0.0, 1.0, 1.0E-10, 0.0,
@@ -157,40 +172,91 @@ TEST(QAGSTermination, EachCodeIsProvokedByItsIntegrandAndNfuncCountsTheEvaluatio
       EXPECT_EQ(r.NFUNC, c.NFUNC);
     }
     EXPECT_GE(r.ANSERR, 0.0);
-    if (!std::isnan(c.exact)) {
-      EXPECT_LE(fabsl(ext(r.ANSWER) - c.exact), r.ANSERR)
-          << "ANSWER " << r.ANSWER << " ANSERR " << r.ANSERR;
+    EXPECT_GT(r.ANSERR, c.ANSERR_ABOVE);
+    EXPECT_LT(r.ANSERR, c.ANSERR_BELOW);
+    if (c.exact) {
+      EXPECT_TRUE(abs(ext(r.ANSWER) - *c.exact) <= r.ANSERR)
+          << "ANSWER " << r.ANSWER << " ANSERR " << r.ANSERR << " exact " << dbl(*c.exact);
     }
   }
 }
 
-TEST(QAGSTermination, NonIntegrableSingularityExtrapolatesToTheContinuedValueAndIsCaught) {
-  set_known_history();
-  const Outcome r = integrate(power_minus_1_5, 0.0, 1.0, 1.0E-10, 0.0);
-  EXPECT_EQ(r.ICODE, 5);
-  // The extrapolated value is returned with the code: 1 / (1 - 1.5) = -2.
-  EXPECT_LE(fabsl(ext(r.ANSWER) + 2.0), r.ANSERR);
+// Integrands with points where their value is not finite; each counts those
+// values. 1/3 below is the double nearest 1/3, on which a Kronrod node falls
+// once the bisection has come close enough.
+std::int64_t nonfinite_values = 0;
+double count_nonfinite(double v) {
+  ++evaluations;
+  if (!std::isfinite(v)) ++nonfinite_values;
+  return v;
+}
+double log_distance_to_half(const double& x) { return count_nonfinite(std::log(std::fabs(x - 0.5))); }
+double inv_distance_to_third(const double& x) { return count_nonfinite(1.0 / std::fabs(x - 1.0 / 3.0)); }
+double inv_distance_to_one(const double& x) { return count_nonfinite(1.0 / std::fabs(x - 1.0)); }
+double sqrt_of_x_minus_half(const double& x) { return count_nonfinite(std::sqrt(x - 0.5)); }
+
+enum class Value { MinusInfinity, PlusInfinity, NaN, Finite };
+bool is(Value kind, double v) {
+  switch (kind) {
+    case Value::MinusInfinity: return std::isinf(v) && v < 0;
+    case Value::PlusInfinity: return std::isinf(v) && v > 0;
+    case Value::NaN: return std::isnan(v);
+    case Value::Finite: return std::isfinite(v);
+  }
+  return false;
 }
 
-TEST(QAGSTermination, RoundOffDuringExtrapolationAddsTheLargeIntervalsErrorToTheEstimate) {
-  // The extrapolated value met TOLABS = 1.0E-14 and ended the loop; the code
-  // 2 for the stalled bisections adds the error sum of the large subintervals
-  // to its estimate, which so exceeds TOLABS but stays far below the plain
-  // error sum (about 0.24).
-  set_known_history();
-  const Outcome r = integrate(inv_sqrt, 0.0, 1.0, 1.0E-14, 0.0);
-  EXPECT_EQ(r.ICODE, 2);
-  EXPECT_GT(r.ANSERR, 1.0E-14);
-  EXPECT_LT(r.ANSERR, 1.0E-12);
-  EXPECT_LE(fabsl(ext(r.ANSWER) - 2.0), r.ANSERR);
-}
-
-TEST(QAGSTermination, PoorExtrapolationGivesWayToThePlainSumWithItsSmallerError) {
-  set_known_history();
-  const Outcome r = integrate(sin300, 0.0, 1.0, 0.0, 0.0);
-  EXPECT_EQ(r.ICODE, 2);
-  EXPECT_LT(r.ANSERR, 1.0E-12);  // the error sum of the subintervals, near its floor
-  EXPECT_LE(fabsl(ext(r.ANSWER) - sinl_integral(300.0L)), r.ANSERR);
+TEST(QAGSNonFinite, InfiniteOrNaNResultIsCode7WhateverTheLoopEndedWith) {
+  struct {
+    const char* what;
+    INTEGRAND f;
+    double TOLABS, TOLREL;
+    Value ANSWER, ANSERR;
+    bool first_rule;  // the call ends after the rule on the whole interval
+    std::int32_t NFUNC;
+  } const cases[] = {
+      // The centre of the first rule is 1/2: the relative target is infinite
+      // and "met" (formerly code 0), the absolute one is missed at the
+      // rounding level (formerly code 2).
+      {"log|x - 1/2|, relative target", log_distance_to_half, 0.0, 1.0E-6, Value::MinusInfinity,
+       Value::PlusInfinity, true, 21},
+      {"log|x - 1/2|, absolute target", log_distance_to_half, 1.0E-10, 0.0, Value::MinusInfinity,
+       Value::PlusInfinity, true, 21},
+      // A node on 1/3 makes one subinterval's integral infinite: the
+      // relative target is then met (formerly code 0); the absolute one never
+      // is, and the error sum, inf - inf, is NaN when the list fills
+      // (formerly code 1) while the plain sum stays finite.
+      {"1/|x - 1/3|, relative target", inv_distance_to_third, 0.0, 1.0E-3, Value::PlusInfinity,
+       Value::PlusInfinity, false, 0},
+      {"1/|x - 1/3|, absolute target", inv_distance_to_third, 1.0E-10, 0.0, Value::Finite,
+       Value::NaN, false, FULL_LIST_NFUNC},
+      // The pole at the end is reached only by a subinterval too small to
+      // bisect (formerly code 3).
+      {"1/|x - 1|, absolute target", inv_distance_to_one, 1.0E-10, 0.0, Value::NaN, Value::NaN,
+       false, 0},
+      // NaN values on half the interval; the bisections stall (formerly code 2).
+      {"sqrt(x - 1/2)", sqrt_of_x_minus_half, 0.0, 0.0, Value::NaN, Value::NaN, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_known_history();
+    nonfinite_values = 0;
+    const Outcome r = integrate(c.f, 0.0, 1.0, c.TOLABS, c.TOLREL);
+    EXPECT_EQ(r.ICODE, 7);
+    EXPECT_GT(nonfinite_values, 0);
+    EXPECT_EQ(r.NFUNC, r.evaluations);
+    if (c.NFUNC != 0) {
+      EXPECT_EQ(r.NFUNC, c.NFUNC);
+    }
+    EXPECT_TRUE(is(c.ANSWER, r.ANSWER)) << r.ANSWER;
+    EXPECT_TRUE(is(c.ANSERR, r.ANSERR)) << r.ANSERR;
+    if (c.first_rule) {  // the rule's values, returned as they are
+      double INTEGRAL, ERREST, ABSINT, DEVINT;
+      QK21(c.f, 0.0, 1.0, INTEGRAL, ERREST, ABSINT, DEVINT);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(r.ANSWER), std::bit_cast<std::uint64_t>(INTEGRAL));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(r.ANSERR), std::bit_cast<std::uint64_t>(ERREST));
+    }
+  }
 }
 
 TEST(QAGSInput, BothTolerancesNegativeIsAnInputErrorWithoutAnyEvaluation) {
@@ -211,7 +277,7 @@ TEST(QAGSInput, OneNegativeToleranceAloneIsNoError) {
     const Outcome r = integrate(inv_sqrt, 0.0, 1.0, t[0], t[1]);
     EXPECT_NE(r.ICODE, 6);
     EXPECT_EQ(r.NFUNC, r.evaluations);
-    EXPECT_LE(fabsl(ext(r.ANSWER) - 2.0), r.ANSERR);
+    EXPECT_TRUE(abs(ext(r.ANSWER) - 2.0) <= r.ANSERR);
   }
 }
 
@@ -274,7 +340,7 @@ TEST(QAGSErrorSum, OneBisectionMeetingTheTargetReturnsTheSumOfTheHalves) {
   // TOTERR is updated by difference, (E0 + (E1 + E2)) - E0, in extended
   // precision: equal to E1 + E2 up to a unit of E0's last extended place.
   EXPECT_NEAR(r.ANSERR, E1 + E2, 1.0E-22);
-  EXPECT_LE(fabsl(ext(r.ANSWER) - sinl_integral(20.0L)), r.ANSERR);
+  EXPECT_TRUE(abs(ext(r.ANSWER) - sin_integral(20.0)) <= r.ANSERR);
 }
 
 TEST(QAGSErrorSum, ErrorSumOfExactlyZeroMeetsAZeroTarget) {
@@ -320,7 +386,9 @@ TEST(QAGSErrorSum, PlainResultAddsTheSubintervalsInTheOrderOfTheirNumbers) {
   EXPECT_EQ(r.NFUNC, 105);
   const double S12 = dbl(ext(dbl(ext(0.0) + keeps.I)) + second.I);
   EXPECT_EQ(r.ANSWER, dbl(ext(S12) + third.I));
-  EXPECT_LE(fabsl(ext(r.ANSWER) - atanl(sqrtl(20.0L)) / sqrtl(20.0L)), r.ANSERR);
+  // atan(sqrt(20)) / sqrt(20), in double: within 1.0E-16 of the integral.
+  const double exact = std::atan(std::sqrt(20.0)) / std::sqrt(20.0);
+  EXPECT_TRUE(abs(ext(r.ANSWER) - exact) <= ext(r.ANSERR) + 1.0E-16);
 }
 
 TEST(QAGSLimits, ReversedLimitsNegateTheIntegralExactly) {
