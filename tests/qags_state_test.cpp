@@ -97,6 +97,24 @@ TEST(QAGSTarget, TargetBeyondTheBinary32RangeRoundsToTheLargestFloatOrToInfinity
   EXPECT_EQ(nfunc_with(0.0, DBL_MAX), 21);  // TOLREL * |x| beyond the double range too
 }
 
+double sine(const double& x) {
+  ++evaluations;
+  return std::sin(x);
+}
+
+TEST(QAGSTarget, NegativeTargetBeyondTheBinary32RangeKeepsItsSignAndIsNeverMet) {
+  // sin on [-1, 1]: the first estimate is exactly 0 and its error the rule's
+  // rounding floor. TOLREL = infinity times 0 has no value, so the target is
+  // TOLABS = -1.0E300, which rounds to -infinity in binary32: the estimate,
+  // at the rounding level, misses it (round-off, code 2) instead of meeting
+  // an infinite target (code 0).
+  const Outcome r = integrate(sine, -1.0, 1.0, -1.0E300, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(r.ANSWER, 0.0);
+  EXPECT_GT(r.ANSERR, 0.0);
+  EXPECT_EQ(r.NFUNC, 21);
+  EXPECT_EQ(r.ICODE, 2);
+}
+
 // x^1.96 on [0, 1] with zero tolerances: the third DQEXT call of the call of
 // QAGS returns by its convergence test, which leaves the third cell of the
 // last-three array as the previous call of QAGS left it, and the fourth DQEXT

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <ios>
 #include <limits>
 #include <optional>
 
@@ -59,11 +60,33 @@ double step_third(const double& x) { ++evaluations; return x < 1.0 / 3.0 ? 0.0 :
 double square_wave(const double& x) { ++evaluations; return std::fmod(std::floor(1000.0 * x), 2.0); }
 // A jump between the doubles 1 + 3u and 1 + 4u.
 double step_between_doubles(const double& x) { ++evaluations; return x > 1.0 + 3.0 * u ? 1.0 : 0.0; }
+double power_0_5(const double& x) { ++evaluations; return std::pow(x, 0.5); }
+// Half the relative precision of QMACO: the floor of DQEXT's error estimate,
+// |result| RELPREC / 2, then equals the relative target TOLREL |result|.
+constexpr double HALF_RELPREC = 0.5E-15;
+// A Gaussian tail: on [1, 1.5] the integral, about 1.2E-46, lies mostly near 1.
+double gauss100(const double& x) { ++evaluations; return std::exp(-100.0 * x * x); }
+// A pole at the double nearest 1/3 that no node of these intervals meets.
+double pole_third(const double& x) { ++evaluations; return 1.0 / std::fabs(x - 1.0 / 3.0); }
+// The far end of the double range: 1/sqrt(x) on [0, 1.0E-300].
+constexpr double TINY = 1.0E-300;
+// A jump at 0.99, close to the end: the bisection runs past 252 subintervals.
+constexpr double JUMP_0_99 = 0.99;
+double step_0_99(const double& x) { ++evaluations; return x < JUMP_0_99 ? 0.0 : 1.0; }
+// Oscillating ever faster towards 0 (about 16 periods on [0, 1]).
+double cos_inverse(const double& x) { ++evaluations; return std::cos(1.0 / (x + 0.01)); }
 // x^-alpha on [0, 1]: integrable for alpha < 1, with integral 1 / (1 - alpha).
 constexpr double ALPHA_89 = 0.999;   // integral 1000
 constexpr double ALPHA_179 = 0.9995; // integral 2000
 double power_minus_0_999(const double& x) { ++evaluations; return std::pow(x, -ALPHA_89); }
 double power_minus_0_9995(const double& x) { ++evaluations; return std::pow(x, -ALPHA_179); }
+
+// The bits a row pins: the routine is defined to the last bit, and these
+// rows hold results that a wrong comparison, constant or rounding changes
+// (each row's comment names what it pins).
+struct Bits {
+  double ANSWER, ANSERR;
+};
 
 struct Case {
   const char* what;
@@ -72,6 +95,7 @@ struct Case {
   std::int32_t ICODE;
   std::int32_t NFUNC;          // 0: not predicted, only checked against the count
   std::optional<ext> exact;    // the value ANSWER must be within ANSERR of
+  std::optional<Bits> pinned = std::nullopt;  // ANSWER and ANSERR bit for bit
   double ANSERR_ABOVE = -1.0;  // ANSERR must lie strictly between these two
   double ANSERR_BELOW = std::numeric_limits<double>::infinity();
 };
@@ -97,6 +121,18 @@ const Case CASES[] = {
     // |f|, so their ratio is not tested.
     {"1/sqrt(x) - 2, extrapolated, ratio not tested", inv_sqrt_minus_2, 0.0, 1.0, 1.0E-10, 0.0, 0,
      0, ext(0.0)},
+    // 0: the relative target of the first estimate, 1.0E-3 of 2/3, is missed
+    // and the target of the sum after two bisections, 1.0E-3 of TOTINT (not
+    // of the latest pair's integral), is met.
+    {"sqrt(x), relative target", power_0_5, 0.0, 1.0, 0.0, 1.0E-3, 0, 105, ext(2.0) / 3.0,
+     Bits{0x1.5555696be90e4p-1, 0x1.44632d33751e2p-11}},
+    // 0: a relative target, met after nine bisections. The first three DQEXT
+    // calls return the overflow limit as their error, equal to the initial
+    // ANSERR, so none of them is accepted, and until an acceptance the phases
+    // end on the binary32 target of the first TOTINT (XTEST).
+    {"exp(-100 x^2) on [1, 1.5], relative target", gauss100, 1.0, 1.5, 0.0, 1.0E-3, 0,
+     10 * 42 - 21, ext(std::sqrt(PI) / 20.0 * (std::erfc(10.0) - std::erfc(15.0))),  // within 1.0E-61
+     Bits{0x1.0e816a4796a3ap-152, 0x1.1p-199}},
     {"x^-0.8 log(x), extrapolated", power_log, 0.0, 1.0, 1.0E-12, 0.0, 0, 0,
      ext(-1.0) / ((ext(LOG_EXPONENT) + 1.0) * (ext(LOG_EXPONENT) + 1.0))},
     {"x^-0.999, extrapolated, ratio to the plain sum about 90", power_minus_0_999, 0.0, 1.0, 0.0,
@@ -117,7 +153,32 @@ const Case CASES[] = {
     // integrals cancel, so they do not count as stalled); without this count
     // the list would fill.
     {"cos over 128 periods, zero tolerances, growing estimates", cos128periods, 0.0, 1.0, 0.0,
-     0.0, 2, 0, sin(ext(W128)) / W128},
+     0.0, 2, 276 * 42 - 21, sin(ext(W128)) / W128, Bits{-0x1.9ap-54, 0x1.1dc3339255056p-45}},
+    // 2: round-off at zero tolerances, the stalls counted in both stages
+    // (NSTALL + NSTALLX; a stall is a pair within 1.0E-5 of its parent's
+    // integral and not below 0.99 of its error) while large subintervals
+    // are searched for in ORDER.
+    {"cos(1/(x + 0.01)), zero tolerances, round-off", cos_inverse, 0.0, 1.0, 0.0, 0.0, 2, 30 * 42 - 21,
+     NONE, Bits{-0x1.43a8f49036f5ep-4, 0x1.cb6f8cd1135f5p-46}},
+    // 2: round-off at zero tolerances on a smooth integrand, after 12
+    // bisections, with the extrapolation switched off when DQEXT leaves a
+    // single element.
+    // 2: the target TOLREL |SEQRES| of an accepted extrapolated value, kept in
+    // double, equals that value's error when the error is DQEXT's floor: the
+    // target is met (ANSERR <= XTEST) and the loop ends there, with the code
+    // of the stalls during extrapolation.
+    {"sqrt(x), TOLREL = RELPREC / 2", power_0_5, 0.0, 1.0, 0.0, HALF_RELPREC, 2, 10 * 42 - 21,
+     ext(2.0) / 3.0, Bits{0x1.5555555555555p-1, 0x1.d6f45d6be5e2ap-46}},
+    // 2: a pole that is not integrable, never evaluated: the bisections
+    // stall (a pair within 1.0E-5 of its parent's integral) and the errors
+    // grow (a pair's error at or above its parent's).
+    {"1/|x - 1/3| on [-1, 2], stalled", pole_third, -1.0, 2.0, 1.0E-6, 0.0, 2, 231 * 42 - 21, NONE,
+     Bits{0x1.3d495be98330cp+6, 0x1.7ede21bed97e9p+6}},
+    {"1/|x - 1/3| on [0.2, 0.9], stalled", pole_third, 0.2, 0.9, 1.0E-6, 0.0, 2, 137 * 42 - 21,
+     NONE, Bits{0x1.4137b6426fb89p+5, 0x1.35c09f1410970p+2}},
+    {"1/(1 + 20 x^2), zero tolerances, stalled", lorentz20, 0.0, 1.0, 0.0, 0.0, 2, 13 * 42 - 21,
+     ext(std::atan(std::sqrt(20.0)) / std::sqrt(20.0)),  // in double: within 1.0E-16
+     Bits{0x1.354c93a1d6bdcp-2, 0x1.100ff8c890678p-46}},
     // 2: ten stalled bisections, five of them during extrapolation phases,
     // with an accepted extrapolated value; the no-gain test does not fire at
     // the sixth DQEXT call without a gain, as the accepted error is then no
@@ -126,24 +187,38 @@ const Case CASES[] = {
     // 2: the extrapolated values stay poor, and the final selection returns
     // the plain sum with its far smaller error, the error sum of the
     // subintervals near its floor.
-    {"sin(300x), zero tolerances, plain sum preferred", sin300, 0.0, 1.0, 0.0, 0.0, 2, 0,
-     sin_integral(300.0), -1.0, 1.0E-12},
+    {"sin(300x), zero tolerances, plain sum preferred", sin300, 0.0, 1.0, 0.0, 0.0, 2, 69 * 42 - 21,
+     sin_integral(300.0), Bits{0x1.be8f925ab7636p-9, 0x1.1e580452861fp-45}, -1.0, 1.0E-12},
     // 2 (round-off while extrapolating): five stalled bisections during
     // extrapolation phases, then an extrapolated value meets TOLABS = 1.0E-14
     // and ends the loop. The code adds the error sum of the large subintervals
     // to its estimate, which so exceeds TOLABS but stays far below the plain
     // error sum (about 0.24).
     {"1/sqrt(x), round-off while extrapolating", inv_sqrt, 0.0, 1.0, 1.0E-14, 0.0, 2, 0, ext(2.0),
-     1.0E-14, 1.0E-12},
+     NONE, 1.0E-14, 1.0E-12},
     // 3: a subinterval too small to bisect: [1 + 3u, 1 + 4u], whose midpoint
     // rounds to 1 + 4u, after three bisections of the jump.
     {"jump a few doubles wide, zero tolerances", step_between_doubles, 1.0 + u, 1.0 + 5.0 * u, 0.0,
      0.0, 3, 4 * 42 - 21, ext(2.0 * u)},
+    // 3: near 0 the test for a subinterval too small to bisect has the margin
+    // 10000 UNDERLIM (about 2.2E-304): [0, w] with w about 4.4E-304 or less
+    // is too small, before the extrapolation gives up.
+    {"1/sqrt(x) on [0, 1.0E-300], zero tolerances, too small", inv_sqrt, 0.0, TINY, 0.0, 0.0, 3,
+     19 * 42 - 21, ext(2.0) * sqrt(ext(TINY)), Bits{0x1.a2fe76a3f9474p-498, 0x1.461f7d985e476p-542}},
     // 4: no gain in more than five extrapolations once the accepted error is
     // below 1.0E-3 of the error sum.
     {"1/sqrt(x), zero tolerances, no gain", inv_sqrt, 0.0, 1.0, 0.0, 0.0, 4, 0, ext(2.0)},
     {"log(x), zero tolerances, no gain", logarithm, 0.0, 1.0, 0.0, 0.0, 4, 0, ext(-1.0)},
     {"jump at 1/3, zero tolerances, no gain", step_third, 0.0, 1.0, 0.0, 0.0, 4, 0, ext(2.0) / 3.0},
+    // 4: no gain, found only after NSUB has passed 252, where the search for
+    // large subintervals stops at place MAXSUB + 3 - NSUB of ORDER.
+    {"jump at 0.99, zero tolerances, no gain after 252 subintervals", step_0_99, 0.0, 1.0, 0.0,
+     0.0, 4, 363 * 42 - 21, ext(1.0) - JUMP_0_99, Bits{0x1.47ae147ae147fp-7, 0x1.3949196p-51}},
+    // 4: a relative target. The first three extrapolations return the
+    // overflow limit as their error, equal to the initial ANSERR and so not
+    // accepted: the phases keep the binary32 target of the first TOTINT.
+    {"1/sqrt(x) - 2, relative target, no gain", inv_sqrt_minus_2, 0.0, 1.0, 0.0, 1.0E-12, 4,
+     32 * 42 - 21, ext(0.0), Bits{-0x1.0a078311a08ap-18, 0x1.e7c68f3cc950ep-14}},
     // 5: the divergence test fails. x^-1.5 is not integrable: the epsilon
     // algorithm finds -2 (the value of 1 / (1 - 1.5), the continuation in the
     // exponent), which is returned with the code, while the plain sum grows,
@@ -177,6 +252,12 @@ TEST(QAGSTermination, EachCodeIsProvokedByItsIntegrandAndNfuncCountsTheEvaluatio
     if (c.exact) {
       EXPECT_TRUE(abs(ext(r.ANSWER) - *c.exact) <= r.ANSERR)
           << "ANSWER " << r.ANSWER << " ANSERR " << r.ANSERR << " exact " << dbl(*c.exact);
+    }
+    if (c.pinned) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(r.ANSWER), std::bit_cast<std::uint64_t>(c.pinned->ANSWER))
+          << std::hexfloat << r.ANSWER;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(r.ANSERR), std::bit_cast<std::uint64_t>(c.pinned->ANSERR))
+          << std::hexfloat << r.ANSERR;
     }
   }
 }
