@@ -68,6 +68,16 @@ constexpr double HALF_RELPREC = 0.5E-15;
 double gauss100(const double& x) { ++evaluations; return std::exp(-100.0 * x * x); }
 // A pole at the double nearest 1/3 that no node of these intervals meets.
 double pole_third(const double& x) { ++evaluations; return 1.0 / std::fabs(x - 1.0 / 3.0); }
+// x^-ALPHA_100 + EPSILON_100 on [0, 1]: chosen so that the ratio of the
+// extrapolated value to the plain sum at the divergence test, rounded to
+// double, is exactly 100.
+constexpr double ALPHA_100 = 0.99910096514928581;
+constexpr double EPSILON_100 = 1.9106047765119411e-11;
+double ratio_100(const double& x) { ++evaluations; return std::pow(x, -ALPHA_100) + EPSILON_100; }
+// 1/sqrt(x) on [0, 1/2) and 1.0E-305 x on [1/2, 1]: on the right half the
+// rule's error estimates underflow to 0 while DEVINT does not.
+constexpr double TINY_SLOPE = 1.0E-305;
+double sqrt_then_tiny(const double& x) { ++evaluations; return x < 0.5 ? 1.0 / std::sqrt(x) : TINY_SLOPE * x; }
 // The far end of the double range: 1/sqrt(x) on [0, 1.0E-300].
 constexpr double TINY = 1.0E-300;
 // A jump at 0.99, close to the end: the bisection runs past 252 subintervals.
@@ -137,6 +147,10 @@ const Case CASES[] = {
      ext(-1.0) / ((ext(LOG_EXPONENT) + 1.0) * (ext(LOG_EXPONENT) + 1.0))},
     {"x^-0.999, extrapolated, ratio to the plain sum about 90", power_minus_0_999, 0.0, 1.0, 0.0,
      1.0E-6, 0, 0, ext(1.0) / (ext(1.0) - ALPHA_89)},
+    // 0: the ratio of the extrapolated value to the plain sum is exactly 100,
+    // which passes the divergence test (it fails only above 100).
+    {"x^-0.99910096514928581 + 1.9E-11, ratio exactly 100", ratio_100, 0.0, 1.0, 0.0, 1.0E-6, 0,
+     6 * 42 - 21, ext(1.0) / (ext(1.0) - ALPHA_100) + EPSILON_100, Bits{0x1.161373a1bfa97p+10, 0x1.8e6p-26}},
     // 1: the list fills: 1/x is not integrable and the epsilon algorithm
     // switches itself off on its linearly growing sums; the square wave has
     // more jumps than the list has places.
@@ -210,6 +224,12 @@ const Case CASES[] = {
     {"1/sqrt(x), zero tolerances, no gain", inv_sqrt, 0.0, 1.0, 0.0, 0.0, 4, 0, ext(2.0)},
     {"log(x), zero tolerances, no gain", logarithm, 0.0, 1.0, 0.0, 0.0, 4, 0, ext(-1.0)},
     {"jump at 1/3, zero tolerances, no gain", step_third, 0.0, 1.0, 0.0, 0.0, 4, 0, ext(2.0) / 3.0},
+    // 4: a stall is a pair not below 0.99 of its parent's error, equality
+    // included: here each bisection of a large subinterval of [1/2, 1] during
+    // an extrapolation phase has WORSTERR = PAIRERR = 0 and counts.
+    {"1/sqrt(x) then 1.0E-305 x, zero tolerances, stalls at zero error", sqrt_then_tiny, 0.0, 1.0,
+     0.0, 0.0, 4, 18 * 42 - 21, sqrt(ext(2.0)) + ext(TINY_SLOPE) * 0.375,
+     Bits{0x1.6a09e667f3bd1p+0, 0x1.37bb3d15d0042p-44}},
     // 4: no gain, found only after NSUB has passed 252, where the search for
     // large subintervals stops at place MAXSUB + 3 - NSUB of ORDER.
     {"jump at 0.99, zero tolerances, no gain after 252 subintervals", step_0_99, 0.0, 1.0, 0.0,
@@ -259,6 +279,60 @@ TEST(QAGSTermination, EachCodeIsProvokedByItsIntegrandAndNfuncCountsTheEvaluatio
       EXPECT_EQ(std::bit_cast<std::uint64_t>(r.ANSERR), std::bit_cast<std::uint64_t>(c.pinned->ANSERR))
           << std::hexfloat << r.ANSERR;
     }
+  }
+}
+
+// Cases from a random search over integrand families, limits and tolerances:
+// on each, a one-line change of QAGS that the cases above miss changes a
+// result in its last bits (the change is named). The parameters are the
+// doubles the search drew.
+double P1 = 0.0, P2 = 0.0;
+double wave(const double& x) { ++evaluations; return std::cos(P1 * x + P2); }
+double step_at(const double& x) { ++evaluations; return x < P1 ? 0.0 : 1.0; }
+double log_distance(const double& x) { ++evaluations; return std::log(std::fabs(x - P1)); }
+double lorentz(const double& x) { ++evaluations; return 1.0 / (1.0 + P1 * x * x); }
+double power_log_abs(const double& x) { ++evaluations; return std::pow(std::fabs(x), P1) * std::log(std::fabs(x)); }
+
+TEST(QAGSRegression, RandomCasesKeepEveryBit) {
+  struct {
+    const char* what;
+    INTEGRAND f;
+    double P1, P2, LOWER, UPPER, TOLABS, TOLREL;
+    std::int32_t ICODE, NFUNC;
+    double ANSWER, ANSERR;
+  } const cases[] = {
+      {"TOTERR formed as (TOTERR + PAIRERR) - WORSTERR", wave, 0x1.c1e2d83a3cafdp+5,
+       -0x1.c2306655c6e7ap+0, 0.0, -0x1.c26982d2be3c6p-1, 0x1.eedb82dc0086ep-37,
+       0x1.d856e96fc0301p-31, 0, 231, 0x1.76ba0a6ac6624p-9, 0x1.c3f843f30e46dp-38},
+      {"TOTINT formed as (TOTINT - SUBINT(IWORST)) + PAIRINT", step_at, -0x1.f6e174ae83b74p-1, 0.0,
+       0.0, -0x1.764afb21458ep+0, 0.0, 0x1.49a2560c7d8abp-44, 0, 987, -0x1.f6e174ca28f2dp-1,
+       0x1.1b18beb6cd53p-51},
+      {"a stall needs |SUBINT - PAIRINT| <= 1.0E-5 |PAIRINT|, equality included", log_distance,
+       -0x1.362f3e731f5bap+0, 0.0, -0x1.881e7c5d1248ap+0, 0x1.2b93dc902be6cp+0,
+       0x1.f86d42a597d37p-50, 0.0, 5, 2835, -0x1.ffaae664ff736p-1, 0x1.10beaca57ebd2p-40},
+      {"NGROW counts only beyond NSUB = 10", lorentz, -0x1.9dd29cbf5d99p-1, 0.0,
+       -0x1.9dd29cbf5d99p-1, -0x1.39da929428466p+0, 0.0, 0x1.a0ec7e8ac8f11p-47, 2, 11697,
+       -0x1.29241f9491018p+1, 0x1.bcbbd5526033p-8},
+      {"the search for large subintervals stops at place MAXSUB + 3 - NSUB, not later", step_at,
+       0x1.4fcb335629464p+0, 0.0, 0x1.de69879e221cp-2, 0x1.5130a53bd80cp+0, 0.0,
+       0x1.e4226432ca062p-60, 2, 16107, 0x1.6571e5aec5dp-8, 0x1.3a927ee6d3237p-52},
+      {"the epsilon table is full at NSEQ = 50, not 49", power_log_abs, -0x1.2425b4d387302p+0, 0.0,
+       -0x1.3130d231d2188p-1, 0x1.eb3c814e0153cp+0, 0x1.e27d39f17f712p-6, 0.0, 5, 2289,
+       0x1.cd10db2c454e8p+5, 0x1.1ac51a0ff1722p+6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_known_history();
+    P1 = c.P1;
+    P2 = c.P2;
+    const Outcome r = integrate(c.f, c.LOWER, c.UPPER, c.TOLABS, c.TOLREL);
+    EXPECT_EQ(r.ICODE, c.ICODE);
+    EXPECT_EQ(r.NFUNC, c.NFUNC);
+    EXPECT_EQ(r.NFUNC, r.evaluations);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(r.ANSWER), std::bit_cast<std::uint64_t>(c.ANSWER))
+        << std::hexfloat << r.ANSWER;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(r.ANSERR), std::bit_cast<std::uint64_t>(c.ANSERR))
+        << std::hexfloat << r.ANSERR;
   }
 }
 
