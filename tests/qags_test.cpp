@@ -78,6 +78,20 @@ double ratio_100(const double& x) { ++evaluations; return std::pow(x, -ALPHA_100
 // rule's error estimates underflow to 0 while DEVINT does not.
 constexpr double TINY_SLOPE = 1.0E-305;
 double sqrt_then_tiny(const double& x) { ++evaluations; return x < 0.5 ? 1.0 / std::sqrt(x) : TINY_SLOPE * x; }
+// sin(w x) with w chosen so that the first estimate's error lies just within
+// 100 RELPREC ABSWHOLE (at 99.005 RELPREC ABSWHOLE).
+constexpr double W_ROUNDING_LEVEL = 9.1014300000000006;
+double sin_at_rounding_level(const double& x) { ++evaluations; return std::sin(W_ROUNDING_LEVEL * x); }
+// x^-1.5 with a spike at 1/2, the centre of [0, 1], seen by the first rule
+// only: the integral of |f| it gives (about 1.5E8) dwarfs every later sum.
+double power_minus_1_5_spiked(const double& x) {
+  ++evaluations;
+  return std::pow(x, -1.5) + (x == 0.5 ? 1.0E9 : 0.0);
+}
+// LOWER + UPPER = 1 + 2^-53 + 2^-78: in 64 bits it rounds to 1 + 2^-53, whose
+// half rounds to 0.5 (ties to even); rounded to double first, the sum would
+// be 1 + 2^-52 and the midpoint 0.5 + 2^-53.
+constexpr double LOWER_MIDPOINT_TIE = 0x1p-53 + 0x1p-78;
 // The far end of the double range: 1/sqrt(x) on [0, 1.0E-300].
 constexpr double TINY = 1.0E-300;
 // A jump at 0.99, close to the end: the bisection runs past 252 subintervals.
@@ -123,6 +137,10 @@ const Case CASES[] = {
     {"smooth, first estimate", exponential, 0.0, 1.0, 1.0E-10, 0.0, 0, 21, exp(ext(1.0)) - 1.0},
     // 0: the error sum meets the target after one bisection.
     {"sin(20x), error sum", sin20, 0.0, 1.0, 1.0E-10, 0.0, 0, 63, sin_integral(20.0)},
+    // 0: the same, with the midpoint formed in extended precision.
+    {"sin(20x) on [2^-53 + 2^-78, 1], error sum, midpoint in extended precision", sin20,
+     LOWER_MIDPOINT_TIE, 1.0, 1.0E-10, 0.0, 0, 63, sin_integral(20.0),  // less 2.5E-31
+     Bits{0x1.e4e63054912f4p-6, 0x1.abf4f617cp-41}},
     // 0: an accepted extrapolated value meets the target (end-point singularities).
     {"1/sqrt(x), extrapolated", inv_sqrt, 0.0, 1.0, 1.0E-10, 0.0, 0, 0, ext(2.0)},
     {"log(x), extrapolated", logarithm, 0.0, 1.0, 1.0E-10, 0.0, 0, 0, ext(-1.0)},
@@ -159,6 +177,8 @@ const Case CASES[] = {
     // 2: the first estimate is at the rounding level yet above a zero target.
     {"smooth, zero tolerances, round-off at once", exponential, 0.0, 1.0, 0.0, 0.0, 2, 21,
      exp(ext(1.0)) - 1.0},
+    {"sin(9.10143x), zero tolerances, first estimate just at the rounding level",
+     sin_at_rounding_level, 0.0, 1.0, 0.0, 0.0, 2, 21, sin_integral(W_ROUNDING_LEVEL)},
     // 2: ten bisections that reproduce their parent's integral without
     // reducing its error (the estimates sit at their floor).
     {"sin(30x), zero tolerances, stalled bisections", sin30, 0.0, 1.0, 0.0, 0.0, 2, 0,
@@ -246,6 +266,11 @@ const Case CASES[] = {
     // value is right, but the plain sum is about 1/180 of it.
     {"x^-1.5, divergent, extrapolated to the continued value", power_minus_1_5, 0.0, 1.0, 1.0E-10,
      0.0, 5, 0, ext(-2.0)},
+    // 5: the same with a spike that only the first rule sees: the integral of
+    // |f| grows far beyond both results, but f does not change sign, so the
+    // divergence test is not skipped.
+    {"x^-1.5 with a spike at 1/2, divergent", power_minus_1_5_spiked, 0.0, 1.0, 1.0E-10, 0.0, 5, 0,
+     ext(-2.0)},
     {"x^-0.9995, ratio to the plain sum about 180", power_minus_0_9995, 0.0, 1.0, 0.0, 1.0E-6, 5,
      0, ext(1.0) / (ext(1.0) - ALPHA_179)},
     // 5: the ratio is near 1, but the error sum of the plain result, about
