@@ -7,7 +7,8 @@
 //   f        the integrand; QAGS only passes it on to QK21, 21 calls per rule
 //            (contract in quadrature/integrand.hpp)
 //   LOWER, UPPER  the limits; LOWER > UPPER integrates with that orientation,
-//            LOWER = UPPER gives ANSWER = ANSERR = 0 after one rule
+//            LOWER = UPPER gives ANSWER = ANSERR = 0 after one rule (for a
+//            finite value of f there)
 //   TOLABS, TOLREL  requested absolute and relative accuracy; 0 or a negative
 //            value asks nothing of that kind, but not both negative. The
 //            target is held in binary32: 1.0E-12 becomes 9.999999960041972E-13
@@ -37,9 +38,9 @@
 //   With every code but 6, ANSWER and ANSERR are the values computed (the
 //   extrapolated value or the plain sum over the subintervals), unchanged.
 //   Precedence: 6 is decided before anything is computed; 7 overrides every
-//   other code; 5 overrides any code the loop set; a bisection that meets the
-//   target returns the code it set itself; within one bisection 3 overrides
-//   1, which overrides 2.
+//   other code; 5 overrides any code the loop set when the extrapolated value
+//   is returned; a bisection that meets the target returns the code it set
+//   itself; within one bisection 3 overrides 1, which overrides 2.
 //
 // State: QAGS's working storage is static (no allocation). Every call sets
 // what it reads, with one exception: the last three extrapolated results of
