@@ -66,8 +66,14 @@ double power_0_5(const double& x) { ++evaluations; return std::pow(x, 0.5); }
 constexpr double HALF_RELPREC = 0.5E-15;
 // A Gaussian tail: on [1, 1.5] the integral, about 1.2E-46, lies mostly near 1.
 double gauss100(const double& x) { ++evaluations; return std::exp(-100.0 * x * x); }
-// A pole at the double nearest 1/3 that no node of these intervals meets.
-double pole_third(const double& x) { ++evaluations; return 1.0 / std::fabs(x - 1.0 / 3.0); }
+// 1 / |x - s|, +infinity at s itself without dividing by zero.
+double inverse_distance(double x, double s) {
+  const double d = std::fabs(x - s);
+  return d == 0 ? std::numeric_limits<double>::infinity() : 1.0 / d;
+}
+// A pole at the double nearest 1/3. On [-1, 2] nodes meet it (21 values
+// are +infinity), yet the results are finite: code 7 is about the results.
+double pole_third(const double& x) { ++evaluations; return inverse_distance(x, 1.0 / 3.0); }
 // x^-ALPHA_100 + EPSILON_100 on [0, 1]: chosen so that the ratio of the
 // extrapolated value to the plain sum at the divergence test, rounded to
 // double, is exactly 100.
@@ -203,7 +209,7 @@ const Case CASES[] = {
     // of the stalls during extrapolation.
     {"sqrt(x), TOLREL = RELPREC / 2", power_0_5, 0.0, 1.0, 0.0, HALF_RELPREC, 2, 10 * 42 - 21,
      ext(2.0) / 3.0, Bits{0x1.5555555555555p-1, 0x1.d6f45d6be5e2ap-46}},
-    // 2: a pole that is not integrable, never evaluated: the bisections
+    // 2: a pole that is not integrable: the bisections
     // stall (a pair within 1.0E-5 of its parent's integral) and the errors
     // grow (a pair's error at or above its parent's).
     {"1/|x - 1/3| on [-1, 2], stalled", pole_third, -1.0, 2.0, 1.0E-6, 0.0, 2, 231 * 42 - 21, NONE,
@@ -371,8 +377,8 @@ double count_nonfinite(double v) {
   return v;
 }
 double log_distance_to_half(const double& x) { return count_nonfinite(std::log(std::fabs(x - 0.5))); }
-double inv_distance_to_third(const double& x) { return count_nonfinite(1.0 / std::fabs(x - 1.0 / 3.0)); }
-double inv_distance_to_one(const double& x) { return count_nonfinite(1.0 / std::fabs(x - 1.0)); }
+double inv_distance_to_third(const double& x) { return count_nonfinite(inverse_distance(x, 1.0 / 3.0)); }
+double inv_distance_to_one(const double& x) { return count_nonfinite(inverse_distance(x, 1.0)); }
 double sqrt_of_x_minus_half(const double& x) { return count_nonfinite(std::sqrt(x - 0.5)); }
 
 enum class Value { MinusInfinity, PlusInfinity, NaN, Finite };
