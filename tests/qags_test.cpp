@@ -98,6 +98,11 @@ double power_minus_1_5_spiked(const double& x) {
 // half rounds to 0.5 (ties to even); rounded to double first, the sum would
 // be 1 + 2^-52 and the midpoint 0.5 + 2^-53.
 constexpr double LOWER_MIDPOINT_TIE = 0x1p-53 + 0x1p-78;
+// 1/sqrt(x) on [0, 1/4), then a constant near 1.0E-4: the halves' integrals
+// lie many binades apart, and for one pair their sum rounded to 64 bits and
+// then to double differs in the last bit from the sum rounded at once.
+constexpr double STEP_LEVEL = 0.00010002187001234569;
+double sqrt_then_constant(const double& x) { ++evaluations; return x < 0.25 ? 1.0 / std::sqrt(x) : STEP_LEVEL; }
 // The far end of the double range: 1/sqrt(x) on [0, 1.0E-300].
 constexpr double TINY = 1.0E-300;
 // A jump at 0.99, close to the end: the bisection runs past 252 subintervals.
@@ -147,6 +152,10 @@ const Case CASES[] = {
     {"sin(20x) on [2^-53 + 2^-78, 1], error sum, midpoint in extended precision", sin20,
      LOWER_MIDPOINT_TIE, 1.0, 1.0E-10, 0.0, 0, 63, sin_integral(20.0),  // less 2.5E-31
      Bits{0x1.e4e63054912f4p-6, 0x1.abf4f617cp-41}},
+    // 0: PAIRINT is the extended sum of the halves, rounded to double once.
+    {"1/sqrt(x) then a constant, extrapolated, pair's integral from the extended sum",
+     sqrt_then_constant, 0.0, 1.0, 1.0E-10, 0.0, 0, 8 * 42 - 21, ext(1.0) + ext(STEP_LEVEL) * 0.75,
+     Bits{0x1.0004ea90fed55p+0, 0x1p-50}},
     // 0: an accepted extrapolated value meets the target (end-point singularities).
     {"1/sqrt(x), extrapolated", inv_sqrt, 0.0, 1.0, 1.0E-10, 0.0, 0, 0, ext(2.0)},
     {"log(x), extrapolated", logarithm, 0.0, 1.0, 1.0E-10, 0.0, 0, 0, ext(-1.0)},
