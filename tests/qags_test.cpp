@@ -64,7 +64,7 @@ double power_0_5(const double& x) { ++evaluations; return std::pow(x, 0.5); }
 // Half the relative precision of QMACO: the floor of DQEXT's error estimate,
 // |result| RELPREC / 2, then equals the relative target TOLREL |result|.
 constexpr double HALF_RELPREC = 0.5E-15;
-// A Gaussian tail: on [1, 1.5] the integral, about 1.2E-46, lies mostly near 1.
+// A Gaussian tail: on [1, 1.5] the integral, about 1.85E-46, lies mostly near 1.
 double gauss100(const double& x) { ++evaluations; return std::exp(-100.0 * x * x); }
 // 1 / |x - s|, +infinity at s itself without dividing by zero.
 double inverse_distance(double x, double s) {
@@ -83,13 +83,19 @@ double ratio_100(const double& x) { ++evaluations; return std::pow(x, -ALPHA_100
 // 1/sqrt(x) on [0, 1/2) and 1.0E-305 x on [1/2, 1]: on the right half the
 // rule's error estimates underflow to 0 while DEVINT does not.
 constexpr double TINY_SLOPE = 1.0E-305;
-double sqrt_then_tiny(const double& x) { ++evaluations; return x < 0.5 ? 1.0 / std::sqrt(x) : TINY_SLOPE * x; }
+double sqrt_then_tiny(const double& x) {
+  ++evaluations;
+  return x < 0.5 ? 1.0 / std::sqrt(x) : TINY_SLOPE * x;
+}
 // sin(w x) with w chosen so that the first estimate's error lies just within
 // 100 RELPREC ABSWHOLE (at 99.005 RELPREC ABSWHOLE).
 constexpr double W_ROUNDING_LEVEL = 9.1014300000000006;
-double sin_at_rounding_level(const double& x) { ++evaluations; return std::sin(W_ROUNDING_LEVEL * x); }
+double sin_at_rounding_level(const double& x) {
+  ++evaluations;
+  return std::sin(W_ROUNDING_LEVEL * x);
+}
 // x^-1.5 with a spike at 1/2, the centre of [0, 1], seen by the first rule
-// only: the integral of |f| it gives (about 1.5E8) dwarfs every later sum.
+// only: the integral of |f| it gives (about 7.5E7) dwarfs every later sum.
 double power_minus_1_5_spiked(const double& x) {
   ++evaluations;
   return std::pow(x, -1.5) + (x == 0.5 ? 1.0E9 : 0.0);
@@ -102,7 +108,10 @@ constexpr double LOWER_MIDPOINT_TIE = 0x1p-53 + 0x1p-78;
 // lie many binades apart, and for one pair their sum rounded to 64 bits and
 // then to double differs in the last bit from the sum rounded at once.
 constexpr double STEP_LEVEL = 0.00010002187001234569;
-double sqrt_then_constant(const double& x) { ++evaluations; return x < 0.25 ? 1.0 / std::sqrt(x) : STEP_LEVEL; }
+double sqrt_then_constant(const double& x) {
+  ++evaluations;
+  return x < 0.25 ? 1.0 / std::sqrt(x) : STEP_LEVEL;
+}
 // The far end of the double range: 1/sqrt(x) on [0, 1.0E-300].
 constexpr double TINY = 1.0E-300;
 // A jump at 0.99, close to the end: the bisection runs past 252 subintervals.
@@ -174,7 +183,8 @@ const Case CASES[] = {
     // ANSERR, so none of them is accepted, and until an acceptance the phases
     // end on the binary32 target of the first TOTINT (XTEST).
     {"exp(-100 x^2) on [1, 1.5], relative target", gauss100, 1.0, 1.5, 0.0, 1.0E-3, 0,
-     10 * 42 - 21, ext(std::sqrt(PI) / 20.0 * (std::erfc(10.0) - std::erfc(15.0))),  // within 1.0E-61
+     10 * 42 - 21,
+     ext(std::sqrt(PI) / 20.0 * (std::erfc(10.0) - std::erfc(15.0))),  // within 1.0E-61
      Bits{0x1.0e816a4796a3ap-152, 0x1.1p-199}},
     {"x^-0.8 log(x), extrapolated", power_log, 0.0, 1.0, 1.0E-12, 0.0, 0, 0,
      ext(-1.0) / ((ext(LOG_EXPONENT) + 1.0) * (ext(LOG_EXPONENT) + 1.0))},
@@ -183,7 +193,8 @@ const Case CASES[] = {
     // 0: the ratio of the extrapolated value to the plain sum is exactly 100,
     // which passes the divergence test (it fails only above 100).
     {"x^-0.99910096514928581 + 1.9E-11, ratio exactly 100", ratio_100, 0.0, 1.0, 0.0, 1.0E-6, 0,
-     6 * 42 - 21, ext(1.0) / (ext(1.0) - ALPHA_100) + EPSILON_100, Bits{0x1.161373a1bfa97p+10, 0x1.8e6p-26}},
+     6 * 42 - 21, ext(1.0) / (ext(1.0) - ALPHA_100) + EPSILON_100,
+     Bits{0x1.161373a1bfa97p+10, 0x1.8e6p-26}},
     // 1: the list fills: 1/x is not integrable and the epsilon algorithm
     // switches itself off on its linearly growing sums; the square wave has
     // more jumps than the list has places.
@@ -207,24 +218,24 @@ const Case CASES[] = {
     // (NSTALL + NSTALLX; a stall is a pair within 1.0E-5 of its parent's
     // integral and not below 0.99 of its error) while large subintervals
     // are searched for in ORDER.
-    {"cos(1/(x + 0.01)), zero tolerances, round-off", cos_inverse, 0.0, 1.0, 0.0, 0.0, 2, 30 * 42 - 21,
-     NONE, Bits{-0x1.43a8f49036f5ep-4, 0x1.cb6f8cd1135f5p-46}},
-    // 2: round-off at zero tolerances on a smooth integrand, after 12
-    // bisections, with the extrapolation switched off when DQEXT leaves a
-    // single element.
+    {"cos(1/(x + 0.01)), zero tolerances, round-off", cos_inverse, 0.0, 1.0, 0.0, 0.0, 2,
+     30 * 42 - 21, NONE, Bits{-0x1.43a8f49036f5ep-4, 0x1.cb6f8cd1135f5p-46}},
     // 2: the target TOLREL |SEQRES| of an accepted extrapolated value, kept in
     // double, equals that value's error when the error is DQEXT's floor: the
     // target is met (ANSERR <= XTEST) and the loop ends there, with the code
     // of the stalls during extrapolation.
     {"sqrt(x), TOLREL = RELPREC / 2", power_0_5, 0.0, 1.0, 0.0, HALF_RELPREC, 2, 10 * 42 - 21,
      ext(2.0) / 3.0, Bits{0x1.5555555555555p-1, 0x1.d6f45d6be5e2ap-46}},
-    // 2: a pole that is not integrable: the bisections
-    // stall (a pair within 1.0E-5 of its parent's integral) and the errors
-    // grow (a pair's error at or above its parent's).
+    // 2: a pole that is not integrable: round-off from stalled bisections (a
+    // pair within 1.0E-5 of its parent's integral) and growing errors (a
+    // pair's error above its parent's), which these rows pin.
     {"1/|x - 1/3| on [-1, 2], stalled", pole_third, -1.0, 2.0, 1.0E-6, 0.0, 2, 231 * 42 - 21, NONE,
      Bits{0x1.3d495be98330cp+6, 0x1.7ede21bed97e9p+6}},
     {"1/|x - 1/3| on [0.2, 0.9], stalled", pole_third, 0.2, 0.9, 1.0E-6, 0.0, 2, 137 * 42 - 21,
      NONE, Bits{0x1.4137b6426fb89p+5, 0x1.35c09f1410970p+2}},
+    // 2: round-off at zero tolerances on a smooth integrand, after 12
+    // bisections, with the extrapolation switched off when DQEXT leaves a
+    // single element.
     {"1/(1 + 20 x^2), zero tolerances, stalled", lorentz20, 0.0, 1.0, 0.0, 0.0, 2, 13 * 42 - 21,
      ext(std::atan(std::sqrt(20.0)) / std::sqrt(20.0)),  // in double: within 1.0E-16
      Bits{0x1.354c93a1d6bdcp-2, 0x1.100ff8c890678p-46}},
@@ -232,7 +243,8 @@ const Case CASES[] = {
     // with an accepted extrapolated value; the no-gain test does not fire at
     // the sixth DQEXT call without a gain, as the accepted error is then no
     // longer below 1.0E-3 of the error sum.
-    {"x^1.5, zero tolerances, stalled in both stages", power_1_5, 0.0, 1.0, 0.0, 0.0, 2, 0, ext(0.4)},
+    {"x^1.5, zero tolerances, stalled in both stages", power_1_5, 0.0, 1.0, 0.0, 0.0, 2, 0,
+     ext(0.4)},
     // 2: the extrapolated values stay poor, and the final selection returns
     // the plain sum with its far smaller error, the error sum of the
     // subintervals near its floor.
@@ -253,7 +265,8 @@ const Case CASES[] = {
     // 10000 UNDERLIM (about 2.2E-304): [0, w] with w about 4.4E-304 or less
     // is too small, before the extrapolation gives up.
     {"1/sqrt(x) on [0, 1.0E-300], zero tolerances, too small", inv_sqrt, 0.0, TINY, 0.0, 0.0, 3,
-     19 * 42 - 21, ext(2.0) * sqrt(ext(TINY)), Bits{0x1.a2fe76a3f9474p-498, 0x1.461f7d985e476p-542}},
+     19 * 42 - 21, ext(2.0) * sqrt(ext(TINY)),
+     Bits{0x1.a2fe76a3f9474p-498, 0x1.461f7d985e476p-542}},
     // 4: no gain in more than five extrapolations once the accepted error is
     // below 1.0E-3 of the error sum.
     {"1/sqrt(x), zero tolerances, no gain", inv_sqrt, 0.0, 1.0, 0.0, 0.0, 4, 0, ext(2.0)},
@@ -314,9 +327,11 @@ TEST(QAGSTermination, EachCodeIsProvokedByItsIntegrandAndNfuncCountsTheEvaluatio
           << "ANSWER " << r.ANSWER << " ANSERR " << r.ANSERR << " exact " << dbl(*c.exact);
     }
     if (c.pinned) {
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(r.ANSWER), std::bit_cast<std::uint64_t>(c.pinned->ANSWER))
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(r.ANSWER),
+                std::bit_cast<std::uint64_t>(c.pinned->ANSWER))
           << std::hexfloat << r.ANSWER;
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(r.ANSERR), std::bit_cast<std::uint64_t>(c.pinned->ANSERR))
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(r.ANSERR),
+                std::bit_cast<std::uint64_t>(c.pinned->ANSERR))
           << std::hexfloat << r.ANSERR;
     }
   }
@@ -331,7 +346,10 @@ double wave(const double& x) { ++evaluations; return std::cos(P1 * x + P2); }
 double step_at(const double& x) { ++evaluations; return x < P1 ? 0.0 : 1.0; }
 double log_distance(const double& x) { ++evaluations; return std::log(std::fabs(x - P1)); }
 double lorentz(const double& x) { ++evaluations; return 1.0 / (1.0 + P1 * x * x); }
-double power_log_abs(const double& x) { ++evaluations; return std::pow(std::fabs(x), P1) * std::log(std::fabs(x)); }
+double power_log_abs(const double& x) {
+  ++evaluations;
+  return std::pow(std::fabs(x), P1) * std::log(std::fabs(x));
+}
 
 TEST(QAGSRegression, RandomCasesKeepEveryBit) {
   struct {
@@ -385,8 +403,12 @@ double count_nonfinite(double v) {
   if (!std::isfinite(v)) ++nonfinite_values;
   return v;
 }
-double log_distance_to_half(const double& x) { return count_nonfinite(std::log(std::fabs(x - 0.5))); }
-double inv_distance_to_third(const double& x) { return count_nonfinite(inverse_distance(x, 1.0 / 3.0)); }
+double log_distance_to_half(const double& x) {
+  return count_nonfinite(std::log(std::fabs(x - 0.5)));
+}
+double inv_distance_to_third(const double& x) {
+  return count_nonfinite(inverse_distance(x, 1.0 / 3.0));
+}
 double inv_distance_to_one(const double& x) { return count_nonfinite(inverse_distance(x, 1.0)); }
 double sqrt_of_x_minus_half(const double& x) { return count_nonfinite(std::sqrt(x - 0.5)); }
 
