@@ -27,6 +27,12 @@
 #include "runtime/extended.hpp"
 #include "scratch.hpp"
 
+// The command words that run a program built for another machine, each a
+// string literal followed by a comma (the build defines them); none here.
+#ifndef OSCILLG_EXE_EMULATOR
+#define OSCILLG_EXE_EMULATOR
+#endif
+
 namespace oscillg {
 namespace {
 
@@ -122,7 +128,10 @@ ProgramRun run_program(const fs::path& workdir, const fs::path& capture) {
     dup2(in_fd, 0);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
-    execl(OSCILLG_EXE, OSCILLG_EXE, static_cast<char*>(nullptr));
+    // The emulator's words, if the program is built for another machine, then
+    // the program, without arguments.
+    const char* const command[] = {OSCILLG_EXE_EMULATOR OSCILLG_EXE, nullptr};
+    execvp(command[0], const_cast<char* const*>(command));
     _exit(127);
   }
   ProgramRun run;

@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """Tests of tools/plot-convergence, run by CTest.
 
-Usage: plot_convergence_test.py TOOL PROGRAM
+Usage: plot_convergence_test.py TOOL PROGRAM [--emulator=WORD ...] [unittest options]
 
 TOOL is the path of tools/plot-convergence, PROGRAM that of the built oscillg.
+A PROGRAM built for another machine runs through an emulator, whose command
+words are given one --emulator=WORD each, in order (CMake passes its
+CMAKE_CROSSCOMPILING_EMULATOR so).
 The tests plot the report of a run of PROGRAM and the sample report
 tests/data/sample-OSCILLg.OUT, read reports with the report's unusual number
 renderings, and check that files which are not reports, a missing gnuplot and a
@@ -26,6 +29,7 @@ import unittest
 
 TOOL = None  # tools/plot-convergence, from the command line
 PROGRAM = None  # the built oscillg, from the command line
+EMULATOR = []  # the words that run PROGRAM where it is built for another machine
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
 SAMPLE = os.path.join(DATA, "sample-OSCILLg.OUT")
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
@@ -299,7 +303,7 @@ def field_value(text):
 
 class PlotsTheProgramsOwnRun(ToolCase):
     def test_report_of_a_run(self):
-        run = subprocess.run([PROGRAM], cwd=self.scratch, stdin=subprocess.DEVNULL,
+        run = subprocess.run([*EMULATOR, PROGRAM], cwd=self.scratch, stdin=subprocess.DEVNULL,
                              capture_output=True, text=True)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertTrue(os.path.exists(self.path("OSCILLg.OUT")), "the run wrote no report")
@@ -333,9 +337,12 @@ class PlotsTheProgramsOwnRun(ToolCase):
 
 if __name__ == "__main__":
     if len(sys.argv) < 3:
-        sys.exit("usage: plot_convergence_test.py TOOL PROGRAM [unittest options]")
+        sys.exit("usage: plot_convergence_test.py TOOL PROGRAM [--emulator=WORD ...] "
+                 "[unittest options]")
     TOOL = os.path.abspath(sys.argv.pop(1))
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    while len(sys.argv) > 1 and sys.argv[1].startswith("--emulator="):
+        EMULATOR.append(sys.argv.pop(1)[len("--emulator="):])
     outcome = unittest.main(verbosity=2, exit=False).result
     if not outcome.wasSuccessful():
         sys.exit(1)

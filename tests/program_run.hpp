@@ -14,6 +14,12 @@
 
 #include "scratch.hpp"
 
+// The command words that run a program built for another machine, each a
+// string literal followed by a comma (the build defines them); none here.
+#ifndef OSCILLG_EXE_EMULATOR
+#define OSCILLG_EXE_EMULATOR
+#endif
+
 namespace oscillg::testing_support {
 
 struct ProgramRun {
@@ -34,6 +40,9 @@ inline ProgramRun run_program_with(const std::string& program, const std::vector
   const std::filesystem::path err = capture / "stderr";
   std::vector<char*> argv;
   std::vector<std::string> storage;
+  // The emulator's words, if the program is built for another machine.
+  const char* const emulator[] = {OSCILLG_EXE_EMULATOR nullptr};
+  for (const char* const* word = emulator; *word != nullptr; ++word) storage.push_back(*word);
   storage.push_back(program);
   storage.insert(storage.end(), args.begin(), args.end());
   for (std::string& arg : storage) argv.push_back(arg.data());
@@ -48,7 +57,7 @@ inline ProgramRun run_program_with(const std::string& program, const std::vector
     dup2(in_fd, 0);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
-    execv(program.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   ProgramRun run;
