@@ -6,10 +6,7 @@
 // stop rule), and the extrapolated value against the exact integral
 //   integral of exp(-x) sin(x) J0(20 sqrt x) over [0, inf) = exp(-50) (cos 50 - sin 50) / 2
 // (from the Laplace transform of J0(2 a sqrt x), exp(-a^2/p)/p, at p = 1 - i).
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -25,13 +22,8 @@
 #include "driver/oscillg.hpp"
 #include "driver/report.hpp"
 #include "runtime/extended.hpp"
+#include "program_run.hpp"
 #include "scratch.hpp"
-
-// The command words that run a program built for another machine, each a
-// string literal followed by a comma (the build defines them); none here.
-#ifndef OSCILLG_EXE_EMULATOR
-#define OSCILLG_EXE_EMULATOR
-#endif
 
 namespace oscillg {
 namespace {
@@ -106,42 +98,12 @@ constexpr double kPieceIntegral[50] = {
     -1.803726989331351182487e-17,
 };
 
-struct ProgramRun {
-  bool exited = false;
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using testing_support::ProgramRun;
 
-// Runs the built program with `workdir` as its current directory; its standard
-// streams are captured in files under `capture`.
+// Runs the built program, without arguments, with `workdir` as its current
+// directory; its standard streams are captured in files under `capture`.
 ProgramRun run_program(const fs::path& workdir, const fs::path& capture) {
-  const fs::path out = capture / "stdout";
-  const fs::path err = capture / "stderr";
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int in_fd = open("/dev/null", O_RDONLY);
-    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(workdir.c_str()) != 0) _exit(125);
-    dup2(in_fd, 0);
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
-    // The emulator's words, if the program is built for another machine, then
-    // the program, without arguments.
-    const char* const command[] = {OSCILLG_EXE_EMULATOR OSCILLG_EXE, nullptr};
-    execvp(command[0], const_cast<char* const*>(command));
-    _exit(127);
-  }
-  ProgramRun run;
-  int wstatus = 0;
-  if (child < 0 || waitpid(child, &wstatus, 0) != child) return run;
-  run.exited = WIFEXITED(wstatus);
-  run.status = run.exited ? WEXITSTATUS(wstatus) : -1;
-  run.out = read_file(out);
-  run.err = read_file(err);
-  return run;
+  return testing_support::run_program_with(OSCILLG_EXE, {}, workdir, capture);
 }
 
 // A value of an exponential field: "D" stands for the exponent letter, and a

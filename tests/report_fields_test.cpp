@@ -145,7 +145,9 @@ TEST(ExponentialField, OverlongResultIsAsterisks) {
 // A width or digit count outside what the fields hold is a fault of the
 // caller: the fatal run-time error, naming the field code's file.
 TEST(FieldDeathTest, WidthOrDigitsOutOfRangeIsFatal) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // "fast": the child is forked, not the test program started again, which a
+  // program built for another machine could not be without its emulator.
+  GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EQ(integer_field(1, FIELD_CAPACITY).length, FIELD_CAPACITY);
   EXPECT_EQ(exponential_field(1.0, FIELD_CAPACITY, FIELD_DIGITS).length, FIELD_CAPACITY);
   const char* const fatal = "driver/fields\\.cpp:[0-9]+: fatal run-time error";
