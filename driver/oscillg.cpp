@@ -1,4 +1,4 @@
-// The main program of oscillg and its integrand.
+// The main program of oscillg, its series loop and its integrand.
 //
 // F(X) = exp(-X) sin(X) J0(20 sqrt(X)) is integrated over the half line as a
 // series: the half line is cut at the zeros of table 1 of zerog, each piece is
@@ -9,21 +9,25 @@
 // stops) or after MAXSTEP pieces, with the stop message on the console and
 // exit status 0.
 //
+// The loop itself, SUMSERIES, takes the integrand, the cut points, its
+// constants and the receiver of its rows as arguments; OSCILLG hands it F,
+// zerog's table 1, the program's constants and the report writer.
+//
 // DQEXT protocol: the new partial sum goes into cell NSER + 1 of SERTAB; DQEXT
 // may lower NSER (never below 1, always odd when lowered), and the next sum
-// goes after the count it left. While NSER < 3 there is no call, no row and no
-// stop test. The row's first column is ISTEP, not NSER.
+// goes after the count it left. While NSER < MINEXTRAP there is no call, no
+// row and no stop test. The row's first column is ISTEP, not NSER.
 //
 // Rounding: PSUM = TERM + PSUM is formed at extended precision and rounded to
 // double when stored. The counter additions (NEVTOT, NSER, ISTEP) are checked
 // for 32-bit overflow and the store into SERTAB against its 52 cells.
 //
 // State: the series' epsilon state (NSER, SERTAB, SERLIM, SERERR, SER3,
-// NSERCALL) and the accumulators live in fixed storage for the whole run and
-// are set to their start values at the start of every OSCILLG call, so that
-// a second call in one process starts alike. QAGS's own record of its last
-// three extrapolated results is not the driver's: it carries over from one
-// QAGS call to the next, across OSCILLG calls too.
+// NSERCALL) and the accumulators live in fixed storage and are set to their
+// start values at the start of every SUMSERIES call, so that a second call in
+// one process starts alike. QAGS's own record of its last three extrapolated
+// results is not the driver's: it carries over from one QAGS call to the
+// next, across SUMSERIES calls too.
 #include "driver/oscillg.hpp"
 
 #include <cmath>
@@ -65,16 +69,13 @@ double F(const double& X) {
 
 namespace {
 
-// Constants of the main program.
-constexpr double ABSTOL = 1.0E-12;      // accuracy asked of QAGS per piece; stop tolerance of the series
-constexpr double RELTOL = 0.0;          // relative accuracy asked of QAGS
-constexpr std::int32_t CUTTABLE = 1;    // zerog's table of the integrand's zeros
-constexpr std::int32_t MAXSTEP = 50;    // pieces at most
-constexpr std::int32_t MINEXTRAP = 3;   // smallest NSER that is extrapolated and reported
+// The cut points of the program: table 1 of zerog, the integrand's zeros.
+constexpr std::int32_t CUTTABLE = 1;
+double zero_of_F(const std::int32_t& ISTEP) { return zerog(CUTTABLE, ISTEP); }
+
 constexpr char STOP_MESSAGE[] = "Stop - Program terminated.\r\n";
 
-// The driver's state: fixed storage for the whole run, set at the start of
-// every OSCILLG call.
+// The loop's state: fixed storage, set at the start of every SUMSERIES call.
 struct DriverState {
   double XLEFT;
   double XRIGHT;
@@ -97,27 +98,30 @@ DriverState S;
 
 }  // namespace
 
-int OSCILLG() {
+void SUMSERIES(INTEGRAND f, CUTPOINT cut, const SeriesConstants& K, ROWSINK row) {
   // Start: XLEFT = PSUM = 0.0, NEVTOT = NSER = NSERCALL = 0, SERTAB and SER3
   // all 0.0 (DQEXT's fourth call can read a cell of SER3 none of the first
   // three wrote).
   S = DriverState{};
-  begin_report();
 
-  for (S.ISTEP = 1; S.ISTEP <= MAXSTEP; S.ISTEP = checked_add(S.ISTEP, 1)) {
-    S.XRIGHT = zerog(CUTTABLE, S.ISTEP);
-    QAGS(F, S.XLEFT, S.XRIGHT, ABSTOL, RELTOL, S.TERM, S.TERMERR, S.TERMNEV, S.TERMCODE);
+  for (S.ISTEP = 1; S.ISTEP <= K.MAXSTEP; S.ISTEP = checked_add(S.ISTEP, 1)) {
+    S.XRIGHT = cut(S.ISTEP);
+    QAGS(f, S.XLEFT, S.XRIGHT, K.ABSTOL, K.RELTOL, S.TERM, S.TERMERR, S.TERMNEV, S.TERMCODE);
     S.XLEFT = S.XRIGHT;  // the pieces tile [0, last cut point] without gap or overlap
     S.NEVTOT = checked_add(S.NEVTOT, S.TERMNEV);
     S.NSER = checked_add(S.NSER, 1);
     S.PSUM = dbl(ext(S.TERM) + S.PSUM);
     S.SERTAB(S.NSER) = S.PSUM;
-    if (S.NSER < MINEXTRAP) continue;
+    if (S.NSER < K.MINEXTRAP) continue;
     DQEXT(S.NSER, S.SERTAB, S.SERLIM, S.SERERR, S.SER3, S.NSERCALL);
-    write_report_row(S.ISTEP, S.TERM, S.PSUM, S.SERLIM, S.SERERR, S.NEVTOT);
-    if (S.SERERR <= ABSTOL) break;
+    row(S.ISTEP, S.TERM, S.PSUM, S.SERLIM, S.SERERR, S.NEVTOT);
+    if (S.SERERR <= K.ABSTOL) break;
   }
+}
 
+int OSCILLG() {
+  begin_report();
+  SUMSERIES(F, zero_of_F, OSCILLG_SERIES, write_report_row);
   // The report is closed before the stop message, so that a run whose last
   // lines could not be written never shows the message.
   close_report();

@@ -1,14 +1,77 @@
-// The integrand of oscillg and its main program (see oscillg.cpp).
+// The main program of oscillg, its series loop and its integrand (see oscillg.cpp).
+//
+// None of these routines is reentrant or thread-safe: they keep their working
+// values in fixed storage of static lifetime, and the loop calls QAGS, DQEXT
+// and the report writer, which do the same. Calls must not overlap, and the
+// integrand handed to the loop must not call the loop or QAGS.
 #pragma once
+
+#include <cstdint>
+
+#include "quadrature/integrand.hpp"
 
 namespace oscillg {
 
-// F(X) = exp(-X) sin(X) J0(20 sqrt(X)).
+// F(X) = exp(-X) sin(X) J0(20 sqrt(X)), the program's integrand.
+// X: read only; the program passes 0 < X < 37.06 (inside its pieces).
+// Result: the value, rounded to double once. Rounding points: the Bessel
+// argument sqrt(X) * 20 is rounded to double before J0 is taken; the product
+// exp(-X) * sin(X) stays extended and is multiplied by the double J0.
+// JBESS's error code is ignored. State: F keeps nothing between calls.
 double F(const double& X);
 
-// The main program: integrates F over the half line as a series, writes the
-// report file and the stop message. Returns the process exit status (0);
-// every failure ends the run through the fatal run-time error instead.
+// The ISTEP-th cut point of the half line (the right end of piece ISTEP);
+// called once per step, with ISTEP = 1, 2, ... in increasing order.
+using CUTPOINT = double (*)(const std::int32_t& ISTEP);
+
+// Receives one row of the series: step number, the piece's integral, the
+// partial sum, the extrapolated limit, its error estimate and the running
+// evaluation count. The arguments are the loop's own variables, valid during
+// the call only.
+using ROWSINK = void (*)(const std::int32_t& ISTEP, const double& TERM, const double& PSUM,
+                         const double& SERLIM, const double& SERERR, const std::int32_t& NEVTOT);
+
+// The constants of one series loop.
+struct SeriesConstants {
+  double ABSTOL;           // absolute accuracy asked of QAGS per piece, and the stop tolerance
+  double RELTOL;           // relative accuracy asked of QAGS per piece
+  std::int32_t MAXSTEP;    // steps (pieces) at most, 1 ... 50 (DQEXT takes counts up to 50)
+  std::int32_t MINEXTRAP;  // smallest table count that is extrapolated, reported and tested
+};
+
+// The program's constants: 1.0E-12, 0.0, 50 steps, extrapolation from 3 elements on.
+inline constexpr SeriesConstants OSCILLG_SERIES{1.0E-12, 0.0, 50, 3};
+
+// The series loop. Step ISTEP = 1 ... MAXSTEP integrates f by QAGS over
+// [cut(ISTEP - 1), cut(ISTEP)] (from 0 for the first piece; each cut point is
+// asked for once, and the next piece starts at exactly the same double),
+// adds the result to the partial sum PSUM (formed at extended precision and
+// rounded to double) and stores PSUM after the series table's count NSER.
+// From NSER >= MINEXTRAP on it calls DQEXT on the table, takes back the count
+// as DQEXT left it (possibly lowered), hands one row to `row` with ISTEP (not
+// NSER) as the step number, and stops when the error estimate is at most
+// ABSTOL (equality stops). A step with NSER < MINEXTRAP makes no call, no row
+// and no stop test. After step MAXSTEP the loop ends all the same; nothing
+// but the last row's estimate tells the two ends apart.
+//
+// QAGS's termination code and error estimate are received and ignored.
+// Failures: the counter additions (evaluation count, NSER, ISTEP) are checked
+// for 32-bit overflow and the store into the table against its 52 cells; a
+// failed check ends the run with the fatal run-time error. With MAXSTEP <= 50
+// none of them can fail.
+//
+// State: the loop's variables and the series' epsilon state live in fixed
+// storage and are set to their start values (zero) at the start of every
+// call, so each call starts alike; they are not read after it returns.
+void SUMSERIES(INTEGRAND f, CUTPOINT cut, const SeriesConstants& K, ROWSINK row);
+
+// The main program: creates the report file with its header, runs SUMSERIES
+// on F, the cut points of zerog's table 1 and OSCILLG_SERIES, writing every
+// row to the report, closes the report and writes the stop message
+// "Stop - Program terminated." to standard output.
+// Returns the process exit status, 0; every failure (report file, checked
+// counter or subscript) ends the run through the fatal run-time error instead.
+// A second call in one process starts the driver's state anew.
 int OSCILLG();
 
 }  // namespace oscillg

@@ -12,16 +12,18 @@
 // one call to the next in a run.
 //
 // Checked on every call:
-// - ICODE lies in 0 ... 6, and is 6 exactly when both tolerances are negative;
+// - ICODE lies in 0 ... 7, and is 6 exactly when both tolerances are negative;
 //   then ANSWER = ANSERR = 0, NFUNC = 0 and the integrand was not called;
 // - otherwise NFUNC = 42 NSUB - 21 for some NSUB in 1 ... 500, and NFUNC is the
-//   number of integrand calls counted here;
-// - ANSWER and ANSERR are finite when every integrand value was finite and
-//   max|f| and max|f| * |UPPER - LOWER| are at most FINITE_BOUND (the sums of
-//   the rule then stay far from overflow, and so do the extrapolated values,
-//   see the qext target); then ANSERR is not negative beyond the rounding
-//   drift of the error sum, 1.0E-12 max|f| |UPPER - LOWER| (a sum kept by
-//   differences can end slightly below zero and is returned as it is);
+//   number of integrand calls counted here; ICODE is 7 exactly when ANSWER or
+//   ANSERR is not finite;
+// - ANSWER and ANSERR are finite (so ICODE is not 7) when every integrand
+//   value was finite and max|f| and max|f| * |UPPER - LOWER| are at most
+//   FINITE_BOUND (the sums of the rule then stay far from overflow, and so do
+//   the extrapolated values, see the qext target); then ANSERR is not
+//   negative beyond the rounding drift of the error sum,
+//   1.0E-12 max|f| |UPPER - LOWER| (a sum kept by differences can end
+//   slightly below zero and is returned as it is);
 // - equal limits or the zero integrand: ANSWER = ANSERR = 0, NFUNC = 21, ICODE 0
 //   (for a finite TOLREL);
 // - the first application of the rule, on an interval more than 2^20 units in
@@ -36,6 +38,7 @@
 #include "driver/oscillg.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "quadrature/qags.hpp"
+#include "runtime/extended.hpp"
 
 using namespace oscillg;
 using oscillg_fuzz::Bytes;
@@ -44,7 +47,7 @@ namespace {
 
 constexpr double FINITE_BOUND = 1.0E200;
 // Relative size of the rounding drift of the error sum (see its use).
-constexpr long double ERRSUM_DRIFT = 1.0E-12L;
+constexpr double ERRSUM_DRIFT = 1.0E-12;
 constexpr std::int32_t RULE_POINTS = 21;
 constexpr std::int32_t MAXSUB = 500;
 
@@ -70,7 +73,7 @@ struct Integrand {
   double lower = 0.0, upper = 0.0;
   std::int64_t calls = 0;
   bool all_finite = true;
-  long double largest = 0.0L;
+  double largest = 0.0;
   bool limit_in_first_rule = false;
 } g;
 
@@ -106,7 +109,7 @@ double integrand(const double& x) {
   ++g.calls;
   const double v = value(x);
   if (std::isfinite(v)) {
-    const long double magnitude = std::fabs(static_cast<long double>(v));
+    const double magnitude = std::fabs(v);
     if (magnitude > g.largest) g.largest = magnitude;
   } else {
     g.all_finite = false;
@@ -125,7 +128,7 @@ void describe() {
   std::fprintf(stderr,
                "family %d c %a c2 %a c3 %a a %a k %a p %a s %a\n"
                "LOWER %a UPPER %a TOLABS %a TOLREL %a\n"
-               "ANSWER %a ANSERR %a NFUNC %d ICODE %d; %lld calls, all finite %d, largest %Lg\n",
+               "ANSWER %a ANSERR %a NFUNC %d ICODE %d; %lld calls, all finite %d, largest %g\n",
                static_cast<int>(g.family), g.c, g.c2, g.c3, g.a, g.k, g.p, g.s, shown.LOWER,
                shown.UPPER, shown.TOLABS, shown.TOLREL, shown.ANSWER, shown.ANSERR, shown.NFUNC,
                shown.ICODE, static_cast<long long>(g.calls), static_cast<int>(g.all_finite),
@@ -253,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       g.s = UPPER;
       break;
     case 2:
-      g.s = static_cast<double>((static_cast<long double>(LOWER) + UPPER) * 0.5L);
+      g.s = dbl((ext(LOWER) + UPPER) * 0.5);
       break;
     default:
       g.s = LOWER + in.unit() * (UPPER - LOWER);
@@ -272,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QAGS(&integrand, LOWER, UPPER, TOLABS, TOLREL, ANSWER, ANSERR, NFUNC, ICODE);
 
   shown = Case{LOWER, UPPER, TOLABS, TOLREL, ANSWER, ANSERR, NFUNC, ICODE};
-  REQUIRE(ICODE >= 0 && ICODE <= 6);
+  REQUIRE(ICODE >= 0 && ICODE <= 7);
   REQUIRE((ICODE == 6) == (TOLABS < 0 && TOLREL < 0));
   if (ICODE == 6) {
     REQUIRE(NFUNC == 0 && g.calls == 0);
@@ -282,15 +285,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   REQUIRE(NFUNC >= RULE_POINTS && NFUNC <= 42 * MAXSUB - 21);
   REQUIRE(NFUNC % 2 == 1 && (NFUNC - RULE_POINTS) % 42 == 0);
   REQUIRE(NFUNC == g.calls);
+  REQUIRE((ICODE == 7) == !(std::isfinite(ANSWER) && std::isfinite(ANSERR)));
 
-  const long double length = std::fabs(static_cast<long double>(UPPER) - LOWER);
+  const ext length = abs(ext(UPPER) - LOWER);
   if (g.all_finite && g.largest <= FINITE_BOUND && g.largest * length <= FINITE_BOUND) {
     REQUIRE(std::isfinite(ANSWER) && std::isfinite(ANSERR));
     // TOTERR is kept by differences, (TOTERR + PAIRERR) - WORSTERR, and may
     // drift below zero by rounding, meet the target and be returned: never by
     // more than the rounding of at most 500 updates of a sum of estimates each
     // within twice the rule's integral of |f|.
-    REQUIRE(ANSERR >= -ERRSUM_DRIFT * g.largest * length);
+    REQUIRE(ANSERR >= -ext(ERRSUM_DRIFT) * g.largest * length);
     // (An infinite TOLREL times the zero first estimate has no value; the
     // target is then TOLABS, and a negative TOLABS makes even 0 miss it.)
     if ((LOWER == UPPER || g.family == ZERO) && std::isfinite(TOLREL)) {
@@ -298,6 +302,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   const double wider = std::fabs(LOWER) > std::fabs(UPPER) ? LOWER : UPPER;
-  if (length > 0x1p20L * spacing(wider)) REQUIRE(!g.limit_in_first_rule);
+  if (length > ext(0x1p20) * spacing(wider)) REQUIRE(!g.limit_in_first_rule);
   return 0;
 }

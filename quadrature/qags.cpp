@@ -1,5 +1,7 @@
 // QAGS: globally adaptive integration of f over [LOWER, UPPER] with
 // extrapolation, aiming at the accuracy max(TOLABS, TOLREL * |integral|).
+// The arguments, the codes and the state kept between calls are stated in
+// qags.hpp; this file says how.
 //
 // Method. QK21 on the whole interval gives the first approximation; while the
 // sum of the error estimates TOTERR misses the target ERRTOL, the subinterval
@@ -14,42 +16,31 @@
 // whose error is below the best accepted so far is accepted. At the end the
 // extrapolated value or the plain sum over the subintervals is returned.
 //
-// Arguments: f is only passed on to QK21. LOWER > UPPER is allowed (the
-// integral then has the orientation of the limits). ANSWER, ANSERR are the
-// result and its error estimate; NFUNC = 42 * NSUB - 21 integrand evaluations
-// (0 on the input-error return); ICODE:
-//   0 normal: the target met by the first estimate, by TOTERR or by an
-//     accepted extrapolated value;
-//   1 the list is full (NSUB = MAXSUB = 500);
-//   2 round-off: the first estimate is at the rounding level yet above
-//     ERRTOL; or stalled bisections (NSTALL + NSTALLX >= 10) or growing error
-//     estimates (NGROW >= 20); or at least five stalled bisections during
-//     extrapolation phases (IXRND = 3) when an extrapolated value was accepted;
-//   3 a subinterval too small to bisect (its midpoint meets one of its ends);
-//   4 more than five DQEXT calls without a gain while ANSERR < 1.0E-3 * TOTERR;
-//   5 the extrapolated value fails the divergence test (the ratio
-//     ANSWER / TOTINT outside [0.01, 100], or TOTERR > |TOTINT|);
-//   6 both tolerances negative: nothing is computed, ANSWER = ANSERR = 0.
-// Internally the codes 2 (from IXRND), 3, 4 and 5 are 3, 4, 5 and 6, mapped
-// down by one at the end; the input error 6 is returned as it is.
+// The routine in parts, each a member function of Integration, the state of
+// one call: first_approximation (and the early finish), set_up_loop, then per
+// pass bisect and extrapolate, then final_selection and sum_subintervals.
+// Why the call ended is a Reason; icode_of is the one mapping to ICODE.
 //
 // Facts a maintainer must not break:
 // - Every assignment is rounded to double (the dbl(...) idiom); formulas run
 //   in extended precision in the order written, e.g. TOTERR is
 //   (TOTERR + PAIRERR) - WORSTERR. Comparisons are exact, and every strict or
-//   non-strict comparison below is meant as written.
+//   non-strict comparison below is meant as written (the tests pin them).
 // - ERRTOL is binary32: each time, max(TOLABS, TOLREL * |x|) is rounded to
 //   double and then to the nearest float, and compared widened (exactly).
 //   XTEST starts as that float, but after an acceptance it is recomputed in
 //   double and not rounded to float.
-// - The working storage is static and fixed (no allocation; not reentrant).
-//   Each call sets what it reads, except SEQLAST3 (the last three DQEXT
-//   results), which QAGS never clears: it carries the previous call's values
-//   into the next call (zero before the first call of the run).
+// - ANSWER and ANSERR are the caller's variables and are worked on in place:
+//   the first rule writes them, the loop keeps the best accepted extrapolated
+//   value in them (ANSERR = OVERLIM: none accepted yet).
 // - TOTERR is kept by differences and can drift below zero by rounding; an
 //   error sum at or below the target ends the loop like any other, so with a
 //   zero target ANSERR can come back slightly negative (seen on a divergent
 //   integrand, where the answer is then its principal value with ICODE 0).
+// - A result that is not finite is never reported as met or as any other
+//   outcome: the test comes after every path has set ANSWER and ANSERR, so
+//   it covers the early finish, the error sum, the extrapolated value and the
+//   plain sum alike.
 //
 // Situations with no outcome of their own, decided here:
 // (a) A full epsilon table. DQEXT accepts counts 1 ... 50 and leaves at most
@@ -89,16 +80,6 @@ namespace {
 
 constexpr std::int32_t MAXSUB = 500;  // capacity of the subinterval lists
 
-// Termination codes as the loop sets them (codes above 2 are mapped down by
-// one before the return; the input error is returned unmapped).
-constexpr std::int32_t LIST_FULL = 1;
-constexpr std::int32_t ROUNDOFF = 2;
-constexpr std::int32_t ROUNDOFF_IN_EXTRAPOLATION = 3;
-constexpr std::int32_t TOO_SMALL = 4;
-constexpr std::int32_t NO_GAIN = 5;
-constexpr std::int32_t DIVERGENT = 6;
-constexpr std::int32_t INPUT_ERROR = 6;
-
 constexpr std::int32_t NSEQ_LIMIT = 50;    // largest count DQEXT accepts on entry
 constexpr std::int32_t STALL_LIMIT = 10;   // NSTALL + NSTALLX
 constexpr std::int32_t GROW_LIMIT = 20;    // NGROW
@@ -106,20 +87,54 @@ constexpr std::int32_t GROW_FROM = 10;     // NGROW counts only when NSUB > 10
 constexpr std::int32_t STALLX_LIMIT = 5;   // NSTALLX that sets IXRND
 constexpr std::int32_t NOGAIN_LIMIT = 5;   // NNOGAIN
 
-// The working storage of QAGS, static and fixed for the whole run. Entry k of
-// SUBLO, SUBHI, SUBINT and SUBERR belongs to subinterval k; ORDER(k) is the
-// subinterval with the k-th largest error estimate. SEQTAB is the epsilon
-// table of the approximations. All of these are written by a call before it
-// reads them. SEQLAST3, the last three results of DQEXT, is the exception:
-// QAGS never clears it, so it keeps the values of the previous call of QAGS
-// (zeros before the first call of the run), and DQEXT's fourth call in a call
-// of QAGS can read them.
+// Why a call ended. Several reasons share a returned code; icode_of below is
+// the only place that turns a reason into ICODE.
+enum class Reason {
+  TargetMet,              // no condition: the first estimate, the error sum or
+                          // an accepted extrapolated value met the target
+  ListFull,               // NSUB reached MAXSUB
+  RoundOff,               // the first estimate at the rounding level, or
+                          // stalled or growing bisections
+  RoundOffExtrapolating,  // IXRND with no other reason, at the final selection
+  TooSmall,               // a subinterval too small to bisect
+  NoGain,                 // extrapolations without a gain
+  Divergent,              // the divergence test failed
+  BadInput,               // both tolerances negative
+  NonFinite,              // ANSWER or ANSERR not finite, whatever else held
+};
+
+std::int32_t icode_of(Reason reason) {
+  switch (reason) {
+    case Reason::TargetMet: return 0;
+    case Reason::ListFull: return 1;
+    case Reason::RoundOff: return 2;
+    case Reason::RoundOffExtrapolating: return 2;
+    case Reason::TooSmall: return 3;
+    case Reason::NoGain: return 4;
+    case Reason::Divergent: return 5;
+    case Reason::BadInput: return 6;
+    case Reason::NonFinite: return 7;
+  }
+  return 7;  // not reached: every reason is listed
+}
+
+// The subinterval lists and the epsilon table of the approximations: static
+// fixed storage for the whole run. Entry k of SUBLO, SUBHI, SUBINT and SUBERR
+// belongs to subinterval k; ORDER(k) is the subinterval with the k-th largest
+// error estimate. A call writes every entry before it reads it.
 FixedArray<double, MAXSUB> SUBLO;
 FixedArray<double, MAXSUB> SUBHI;
 FixedArray<double, MAXSUB> SUBINT;
 FixedArray<double, MAXSUB> SUBERR;
 FixedArray<std::int32_t, MAXSUB> ORDER;
 EpsilonTable SEQTAB;
+
+// The one state that outlives a call: the last three results of DQEXT on
+// SEQTAB. QAGS never clears it, because DQEXT's contract is that a call among
+// the first three on a fresh table that returns early leaves its cell as it
+// was, and the fourth call then measures its result against that cell: so
+// the values of the previous call of QAGS (zeros before the first call of the
+// run) can reach this call's results.
 LastThree SEQLAST3;
 
 // Rounds the double target to the nearest binary32 value, ties to even, with
@@ -150,20 +165,303 @@ bool ratio_fails(const double& ANSWER, const double& TOTINT) {
   return R < RATIO_LOW || R > RATIO_HIGH;
 }
 
-// How the bisection loop was left.
-enum class LoopExit { SUMMATION, FINAL_SELECTION };
+enum class LoopExit {
+  ErrorSumMet,  // TOTERR <= ERRTOL: the plain sum, without the final selection
+  Other,        // a reason was set, or an extrapolation ended the loop
+};
+enum class Pass { Continue, LeaveLoop };
+enum class Result { PlainSum, Extrapolated };
+
+// The state of one call of QAGS: its arguments (the caller's variables, by
+// reference), the machine constants, and every scalar of the loop and of the
+// extrapolation. Made afresh by every call, on the stack; each step sets what
+// it reads. The lists above are the only other storage a call uses.
+struct Integration {
+  Integration(INTEGRAND f_, const double& LOWER_, const double& UPPER_, const double& TOLABS_,
+              const double& TOLREL_, double& ANSWER_, double& ANSERR_)
+      : f(f_), LOWER(LOWER_), UPPER(UPPER_), TOLABS(TOLABS_), TOLREL(TOLREL_), ANSWER(ANSWER_),
+        ANSERR(ANSERR_) {}
+
+  bool first_approximation();
+  void set_up_loop();
+  LoopExit bisection_loop();
+  void bisect();
+  Pass extrapolate();
+  bool find_large();
+  Result final_selection();
+  bool fails_divergence_test() const;
+  void sum_subintervals();
+
+  bool large(std::int32_t k) const { return abs(ext(SUBHI(k)) - SUBLO(k)) > SMALLW; }
+
+  INTEGRAND f;
+  const double& LOWER;
+  const double& UPPER;
+  const double& TOLABS;
+  const double& TOLREL;
+  double& ANSWER;
+  double& ANSERR;
+
+  double RELPREC = 0, UNDERLIM = 0, OVERLIM = 0;
+  Reason reason = Reason::TargetMet;
+
+  // The first approximation and the bisection loop.
+  double ABSWHOLE = 0, DEVWHOLE = 0, FIRSTMAG = 0;
+  float ERRTOL = 0;  // binary32, see binary32()
+  std::int32_t NSUB = 0;
+  std::int32_t IWORST = 0;
+  double WORSTERR = 0;
+  std::int32_t ORDPOS = 0;
+  double TOTINT = 0, TOTERR = 0;
+  double SLEFT = 0, SMID = 0, SRIGHT = 0, OLDERR = 0;
+  double HALFINT1 = 0, HALFERR1 = 0, HALFDEV1 = 0, HALFINT2 = 0, HALFERR2 = 0, HALFDEV2 = 0;
+  double PAIRINT = 0, PAIRERR = 0;
+  std::int32_t NSTALL = 0, NSTALLX = 0, NGROW = 0;
+  bool IXRND = false;  // NSTALLX reached 5: round-off while extrapolating, for the final selection
+  std::int32_t SIGNFLAG = -1;
+
+  // The extrapolation.
+  std::int32_t NSEQ = 0, NSEQCALL = 0, NNOGAIN = 0;
+  double SEQRES = 0, SEQERR = 0;
+  double SMALLW = 0, BIGERR = 0, XTEST = 0, XCORR = 0;
+  bool XACTIVE = false;  // a phase of bisecting the large subintervals is under way
+  bool XOFF = false;     // extrapolation switched off for the rest of the call
+};
+
+// The rule on the whole interval, straight into ANSWER and ANSERR, and the
+// tests on it. Returns true when the call ends here with the rule's values.
+bool Integration::first_approximation() {
+  QK21(f, LOWER, UPPER, ANSWER, ANSERR, ABSWHOLE, DEVWHOLE);
+  FIRSTMAG = std::fabs(ANSWER);
+  ERRTOL = binary32(target(TOLABS, TOLREL, FIRSTMAG));
+  NSUB = 1;
+  SUBINT(1) = ANSWER;
+  SUBERR(1) = ANSERR;
+  ORDER(1) = 1;
+  if (ANSERR <= ext(100.0) * RELPREC * ABSWHOLE && ANSERR > ERRTOL) reason = Reason::RoundOff;
+  return reason != Reason::TargetMet || (ANSERR <= ERRTOL && ANSERR != DEVWHOLE) || ANSERR == 0;
+}
+
+// From here on ANSERR = OVERLIM means: no extrapolated value accepted yet.
+// The epsilon table starts with the first approximation; the first TOTINT is
+// added in the first pass, so the first DQEXT call is at NSEQ = 3 with
+// NSEQCALL = 0. SEQLAST3 is left as it is.
+void Integration::set_up_loop() {
+  WORSTERR = ANSERR;
+  IWORST = 1;
+  TOTINT = ANSWER;
+  TOTERR = ANSERR;
+  ANSERR = OVERLIM;
+  ORDPOS = 1;
+  NSTALL = 0;
+  NSTALLX = 0;
+  NGROW = 0;
+  SIGNFLAG = -1;
+  if (FIRSTMAG >= (ext(1.0) - ext(50.0) * RELPREC) * ABSWHOLE) SIGNFLAG = 1;
+
+  SEQTAB(1) = ANSWER;
+  NSEQCALL = 0;
+  NSEQ = 2;
+  NNOGAIN = 0;
+  XACTIVE = false;
+  XOFF = false;
+}
+
+// One pass per bisection. The loop is always left by one of its exits, at
+// the latest in the pass with NSUB = MAXSUB, which sets ListFull.
+LoopExit Integration::bisection_loop() {
+  for (NSUB = 2; NSUB <= MAXSUB; NSUB = checked_add(NSUB, 1)) {
+    bisect();
+    if (TOTERR <= ERRTOL) return LoopExit::ErrorSumMet;
+    if (reason != Reason::TargetMet) return LoopExit::Other;
+    if (extrapolate() == Pass::LeaveLoop) return LoopExit::Other;
+  }
+  return LoopExit::Other;
+}
+
+// Bisects the subinterval IWORST, updates the running sums, counts round-off,
+// sets the reasons of this pass, stores the two halves and lets QSORT choose
+// the next subinterval.
+void Integration::bisect() {
+  SLEFT = SUBLO(IWORST);
+  SMID = dbl((ext(SUBLO(IWORST)) + SUBHI(IWORST)) * 0.5);
+  SRIGHT = SUBHI(IWORST);
+  OLDERR = WORSTERR;
+  double scratch;
+  QK21(f, SLEFT, SMID, HALFINT1, HALFERR1, scratch, HALFDEV1);
+  QK21(f, SMID, SRIGHT, HALFINT2, HALFERR2, scratch, HALFDEV2);
+
+  // Running sums; SUBINT(IWORST) is still the parent's integral here.
+  PAIRINT = dbl(ext(HALFINT1) + HALFINT2);
+  PAIRERR = dbl(ext(HALFERR1) + HALFERR2);
+  TOTERR = dbl((ext(TOTERR) + PAIRERR) - WORSTERR);
+  TOTINT = dbl((ext(TOTINT) - SUBINT(IWORST)) + PAIRINT);
+
+  // Round-off counting, skipped when either half's estimate is its DEVINT.
+  if (HALFDEV1 != HALFERR1 && HALFDEV2 != HALFERR2) {
+    if (abs(ext(SUBINT(IWORST)) - PAIRINT) <= ext(1.0E-5) * abs(ext(PAIRINT)) &&
+        PAIRERR >= ext(0.99) * WORSTERR) {
+      if (XACTIVE) {
+        NSTALLX = checked_add(NSTALLX, 1);
+      } else {
+        NSTALL = checked_add(NSTALL, 1);
+      }
+    }
+    if (NSUB > GROW_FROM && PAIRERR > WORSTERR) NGROW = checked_add(NGROW, 1);
+  }
+
+  SUBINT(IWORST) = HALFINT1;
+  SUBINT(NSUB) = HALFINT2;
+  ERRTOL = binary32(target(TOLABS, TOLREL, TOTINT));
+
+  // Reasons of this pass; the last assignment stands (TooSmall over ListFull
+  // over RoundOff).
+  if (checked_add(NSTALL, NSTALLX) >= STALL_LIMIT || NGROW >= GROW_LIMIT) reason = Reason::RoundOff;
+  if (NSTALLX >= STALLX_LIMIT) IXRND = true;
+  if (NSUB == MAXSUB) reason = Reason::ListFull;
+  if (max(abs(ext(SLEFT)), abs(ext(SRIGHT))) <= abs(ext(SMID)) + ext(10000.0) * UNDERLIM) {
+    reason = Reason::TooSmall;
+  }
+
+  // The half with the larger estimate keeps the number IWORST (the left one
+  // on a tie); the other becomes subinterval NSUB.
+  if (HALFERR2 > HALFERR1) {
+    SUBLO(IWORST) = SMID;
+    SUBLO(NSUB) = SLEFT;
+    SUBHI(NSUB) = SMID;
+    SUBINT(IWORST) = HALFINT2;
+    SUBINT(NSUB) = HALFINT1;
+    SUBERR(IWORST) = HALFERR2;
+    SUBERR(NSUB) = HALFERR1;
+  } else {
+    SUBHI(IWORST) = SMID;
+    SUBLO(NSUB) = SMID;
+    SUBHI(NSUB) = SRIGHT;
+    SUBERR(IWORST) = HALFERR1;
+    SUBERR(NSUB) = HALFERR2;
+  }
+  QSORT(MAXSUB, NSUB, IWORST, WORSTERR, ArrayRef<const double>(SUBERR, NSUB),
+        ArrayRef<std::int32_t>(ORDER, NSUB), ORDPOS);
+}
+
+// The end of a pass that met neither the target nor a reason: collects the
+// error of the large subintervals, chooses the next one to bisect in a phase,
+// or appends TOTINT to SEQTAB and extrapolates.
+Pass Integration::extrapolate() {
+  if (NSUB == 2) {  // the first pass only records; both halves are large
+    SMALLW = dbl(abs(ext(UPPER) - LOWER) * 0.375);
+    BIGERR = TOTERR;
+    XTEST = ERRTOL;
+    SEQTAB(2) = TOTINT;
+    return Pass::Continue;
+  }
+  if (XOFF) return Pass::Continue;
+  BIGERR = dbl(ext(BIGERR) - OLDERR);
+  if (abs(ext(SMID) - SLEFT) > SMALLW) BIGERR = dbl(ext(BIGERR) + PAIRERR);
+  if (!XACTIVE) {
+    if (large(IWORST)) return Pass::Continue;  // still collecting: bisect the large worst one
+    XACTIVE = true;
+    ORDPOS = 2;
+  }
+  if (!IXRND && !(BIGERR <= XTEST) && find_large()) {
+    return Pass::Continue;  // the next pass bisects it, at place ORDPOS
+  }
+
+  if (NSEQ == NSEQ_LIMIT) {
+    XOFF = true;  // the table is full: see (a) in the header
+  } else {
+    NSEQ = checked_add(NSEQ, 1);
+    SEQTAB(NSEQ) = TOTINT;
+    DQEXT(NSEQ, SEQTAB, SEQRES, SEQERR, SEQLAST3, NSEQCALL);
+    NNOGAIN = checked_add(NNOGAIN, 1);
+    if (NNOGAIN > NOGAIN_LIMIT && ANSERR < ext(1.0E-3) * TOTERR) reason = Reason::NoGain;
+    if (SEQERR < ANSERR) {  // accepted
+      NNOGAIN = 0;
+      ANSERR = SEQERR;
+      ANSWER = SEQRES;
+      XCORR = BIGERR;
+      XTEST = target(TOLABS, TOLREL, SEQRES);
+      if (ANSERR <= XTEST) return Pass::LeaveLoop;
+    }
+    if (NSEQ == 1) XOFF = true;
+    if (reason == Reason::NoGain) return Pass::LeaveLoop;
+  }
+
+  // A new collecting stage, with large meaning half as long as before.
+  IWORST = ORDER(1);
+  WORSTERR = SUBERR(IWORST);
+  ORDPOS = 1;
+  XACTIVE = false;
+  SMALLW = dbl(ext(SMALLW) * 0.5);
+  BIGERR = TOTERR;
+  return Pass::Continue;
+}
+
+// Looks in ORDER, from place ORDPOS on, for a large subinterval and leaves it
+// in IWORST and WORSTERR, ORDPOS at its place; past place MAXSUB + 3 - NSUB
+// QSORT no longer keeps the order, so the search stops there. Returns false
+// when none is found (IWORST then is the last place examined, ORDPOS one
+// past it).
+bool Integration::find_large() {
+  const std::int32_t KFROM = ORDPOS;
+  std::int32_t KUPPER = NSUB;
+  if (NSUB > 2 + MAXSUB / 2) KUPPER = MAXSUB + 3 - NSUB;
+  for (std::int32_t k = KFROM; k <= KUPPER; ++k) {
+    IWORST = ORDER(ORDPOS);
+    WORSTERR = SUBERR(IWORST);
+    if (large(IWORST)) return true;
+    ORDPOS = checked_add(ORDPOS, 1);
+  }
+  return false;
+}
+
+// The choice between the best accepted extrapolated value (in ANSWER and
+// ANSERR) and the plain sum, after a loop exit other than the error sum.
+// Sets RoundOffExtrapolating (from IXRND) or Divergent.
+Result Integration::final_selection() {
+  if (ANSERR == OVERLIM) return Result::PlainSum;  // none accepted
+  if (reason != Reason::TargetMet || IXRND) {
+    if (IXRND) ANSERR = dbl(ext(XCORR) + ANSERR);
+    if (reason == Reason::TargetMet) reason = Reason::RoundOffExtrapolating;
+    if (ANSWER != 0 && TOTINT != 0) {
+      if (ext(ANSERR) / abs(ext(ANSWER)) > ext(TOTERR) / abs(ext(TOTINT))) return Result::PlainSum;
+    } else if (ANSERR > TOTERR) {
+      return Result::PlainSum;
+    } else if (TOTINT == 0) {
+      return Result::Extrapolated;  // without the divergence test
+    }
+  }
+  if (fails_divergence_test()) reason = Reason::Divergent;
+  return Result::Extrapolated;
+}
+
+// The divergence test of an extrapolated value, skipped when the integrand
+// changes sign (SIGNFLAG = -1) and both results are small beside the integral
+// of |f|.
+bool Integration::fails_divergence_test() const {
+  constexpr double SIGN_TEST = 0.01;
+  const bool small_and_cancelling =
+      SIGNFLAG == -1 && max(abs(ext(ANSWER)), abs(ext(TOTINT))) <= ext(SIGN_TEST) * ABSWHOLE;
+  return !small_and_cancelling && (ratio_fails(ANSWER, TOTINT) || TOTERR > std::fabs(TOTINT));
+}
+
+// The plain result: the subintegrals added in the order of their numbers.
+void Integration::sum_subintervals() {
+  ANSWER = 0;
+  for (std::int32_t k = 1; k <= NSUB; ++k) ANSWER = dbl(ext(ANSWER) + SUBINT(k));
+  ANSERR = TOTERR;
+}
 
 }  // namespace
 
 void QAGS(INTEGRAND f, const double& LOWER, const double& UPPER, const double& TOLABS,
           const double& TOLREL, double& ANSWER, double& ANSERR, std::int32_t& NFUNC,
           std::int32_t& ICODE) {
-  double RELPREC, UNDERLIM, OVERLIM;
-  QMACO(RELPREC, UNDERLIM, OVERLIM);
+  Integration q(f, LOWER, UPPER, TOLABS, TOLREL, ANSWER, ANSERR);
+  QMACO(q.RELPREC, q.UNDERLIM, q.OVERLIM);
 
   ICODE = 0;
   NFUNC = 0;
-  std::int32_t NSUB = 0;
   ANSWER = 0;
   ANSERR = 0;
   SUBLO(1) = LOWER;
@@ -171,216 +469,20 @@ void QAGS(INTEGRAND f, const double& LOWER, const double& UPPER, const double& T
   SUBINT(1) = 0;
   SUBERR(1) = 0;
   if (TOLABS < 0 && TOLREL < 0) {
-    ICODE = INPUT_ERROR;
-    return;
-  }
-  std::int32_t IXRND = 0;
-
-  // First approximation, straight into ANSWER and ANSERR.
-  double ABSWHOLE, DEVWHOLE;
-  QK21(f, LOWER, UPPER, ANSWER, ANSERR, ABSWHOLE, DEVWHOLE);
-  const double FIRSTMAG = std::fabs(ANSWER);
-  float ERRTOL = binary32(target(TOLABS, TOLREL, FIRSTMAG));
-  NSUB = 1;
-  SUBINT(1) = ANSWER;
-  SUBERR(1) = ANSERR;
-  ORDER(1) = 1;
-  if (ANSERR <= ext(100.0) * RELPREC * ABSWHOLE && ANSERR > ERRTOL) ICODE = ROUNDOFF;
-  if (ICODE != 0 || (ANSERR <= ERRTOL && ANSERR != DEVWHOLE) || ANSERR == 0) {
-    NFUNC = checked_add(42 * NSUB, -21);  // the rule's values stand as they are
+    ICODE = icode_of(Reason::BadInput);  // nothing computed, NFUNC = 0
     return;
   }
 
-  // Loop set-up. ANSERR = OVERLIM means: no extrapolated value accepted yet.
-  double WORSTERR = ANSERR;
-  std::int32_t IWORST = 1;
-  double TOTINT = ANSWER;
-  double TOTERR = ANSERR;
-  ANSERR = OVERLIM;
-  std::int32_t ORDPOS = 1;
-  std::int32_t NSTALL = 0;
-  std::int32_t NSTALLX = 0;
-  std::int32_t NGROW = 0;
-  std::int32_t SIGNFLAG = -1;
-  if (FIRSTMAG >= (ext(1.0) - ext(50.0) * RELPREC) * ABSWHOLE) SIGNFLAG = 1;
-
-  // Extrapolation state: the table starts with the first approximation, and
-  // the first TOTINT is added in the first pass (the first DQEXT call is at
-  // NSEQ = 3 with NSEQCALL = 0). SEQLAST3 is left as it is.
-  SEQTAB(1) = ANSWER;
-  std::int32_t NSEQCALL = 0;
-  std::int32_t NSEQ = 2;
-  std::int32_t NNOGAIN = 0;
-  bool XACTIVE = false;
-  bool XOFF = false;
-  double SMALLW = 0, BIGERR = 0, XTEST = 0, XCORR = 0, SEQRES = 0, SEQERR = 0;
-
-  auto is_large = [&](std::int32_t k) { return abs(ext(SUBHI(k)) - SUBLO(k)) > SMALLW; };
-
-  LoopExit left_by = LoopExit::FINAL_SELECTION;
-  for (NSUB = 2; NSUB <= MAXSUB; NSUB = checked_add(NSUB, 1)) {
-    // Bisect the subinterval IWORST.
-    const double SLEFT = SUBLO(IWORST);
-    const double SMID = dbl((ext(SUBLO(IWORST)) + SUBHI(IWORST)) * 0.5);
-    const double SRIGHT = SUBHI(IWORST);
-    const double OLDERR = WORSTERR;
-    double HALFINT1, HALFERR1, HALFDEV1, HALFINT2, HALFERR2, HALFDEV2, scratch;
-    QK21(f, SLEFT, SMID, HALFINT1, HALFERR1, scratch, HALFDEV1);
-    QK21(f, SMID, SRIGHT, HALFINT2, HALFERR2, scratch, HALFDEV2);
-
-    // Running sums; SUBINT(IWORST) is still the parent's integral here.
-    const double PAIRINT = dbl(ext(HALFINT1) + HALFINT2);
-    const double PAIRERR = dbl(ext(HALFERR1) + HALFERR2);
-    TOTERR = dbl((ext(TOTERR) + PAIRERR) - WORSTERR);
-    TOTINT = dbl((ext(TOTINT) - SUBINT(IWORST)) + PAIRINT);
-
-    // Round-off counting, skipped when either half's estimate is its DEVINT.
-    if (HALFDEV1 != HALFERR1 && HALFDEV2 != HALFERR2) {
-      if (abs(ext(SUBINT(IWORST)) - PAIRINT) <= ext(1.0E-5) * abs(ext(PAIRINT)) &&
-          PAIRERR >= ext(0.99) * WORSTERR) {
-        if (XACTIVE) {
-          NSTALLX = checked_add(NSTALLX, 1);
-        } else {
-          NSTALL = checked_add(NSTALL, 1);
-        }
-      }
-      if (NSUB > GROW_FROM && PAIRERR > WORSTERR) NGROW = checked_add(NGROW, 1);
-    }
-
-    SUBINT(IWORST) = HALFINT1;
-    SUBINT(NSUB) = HALFINT2;
-    ERRTOL = binary32(target(TOLABS, TOLREL, TOTINT));
-
-    // Codes of this pass; the last assignment stands (4 over 1 over 2).
-    if (checked_add(NSTALL, NSTALLX) >= STALL_LIMIT || NGROW >= GROW_LIMIT) ICODE = ROUNDOFF;
-    if (NSTALLX >= STALLX_LIMIT) IXRND = ROUNDOFF_IN_EXTRAPOLATION;
-    if (NSUB == MAXSUB) ICODE = LIST_FULL;
-    if (max(abs(ext(SLEFT)), abs(ext(SRIGHT))) <= abs(ext(SMID)) + ext(10000.0) * UNDERLIM) {
-      ICODE = TOO_SMALL;
-    }
-
-    // The half with the larger estimate keeps the number IWORST (the left one
-    // on a tie); the other becomes subinterval NSUB.
-    if (HALFERR2 > HALFERR1) {
-      SUBLO(IWORST) = SMID;
-      SUBLO(NSUB) = SLEFT;
-      SUBHI(NSUB) = SMID;
-      SUBINT(IWORST) = HALFINT2;
-      SUBINT(NSUB) = HALFINT1;
-      SUBERR(IWORST) = HALFERR2;
-      SUBERR(NSUB) = HALFERR1;
-    } else {
-      SUBHI(IWORST) = SMID;
-      SUBLO(NSUB) = SMID;
-      SUBHI(NSUB) = SRIGHT;
-      SUBERR(IWORST) = HALFERR1;
-      SUBERR(NSUB) = HALFERR2;
-    }
-    QSORT(MAXSUB, NSUB, IWORST, WORSTERR, ArrayRef<const double>(SUBERR, NSUB),
-          ArrayRef<std::int32_t>(ORDER, NSUB), ORDPOS);
-
-    if (TOTERR <= ERRTOL) {
-      left_by = LoopExit::SUMMATION;
-      break;
-    }
-    if (ICODE != 0) break;
-
-    // Extrapolation (ICODE = 0 here). The first pass only records.
-    if (NSUB == 2) {
-      SMALLW = dbl(abs(ext(UPPER) - LOWER) * 0.375);
-      BIGERR = TOTERR;
-      XTEST = ERRTOL;
-      SEQTAB(2) = TOTINT;
-      continue;
-    }
-    if (XOFF) continue;
-    BIGERR = dbl(ext(BIGERR) - OLDERR);
-    if (abs(ext(SMID) - SLEFT) > SMALLW) BIGERR = dbl(ext(BIGERR) + PAIRERR);
-    if (!XACTIVE) {
-      if (is_large(IWORST)) continue;  // still collecting: bisect the large worst one
-      XACTIVE = true;
-      ORDPOS = 2;
-    }
-    if (IXRND != ROUNDOFF_IN_EXTRAPOLATION && !(BIGERR <= XTEST)) {
-      // Look for the next large subinterval in ORDER, from ORDPOS on.
-      const std::int32_t KFROM = ORDPOS;
-      std::int32_t KUPPER = NSUB;
-      if (NSUB > 2 + MAXSUB / 2) KUPPER = MAXSUB + 3 - NSUB;
-      bool found = false;
-      for (std::int32_t k = KFROM; k <= KUPPER; ++k) {
-        IWORST = ORDER(ORDPOS);
-        WORSTERR = SUBERR(IWORST);
-        if (is_large(IWORST)) {
-          found = true;
-          break;
-        }
-        ORDPOS = checked_add(ORDPOS, 1);
-      }
-      if (found) continue;  // the next pass bisects it, at place ORDPOS
-    }
-
-    if (NSEQ == NSEQ_LIMIT) {
-      XOFF = true;  // the table is full: see (a) in the header
-    } else {
-      NSEQ = checked_add(NSEQ, 1);
-      SEQTAB(NSEQ) = TOTINT;
-      DQEXT(NSEQ, SEQTAB, SEQRES, SEQERR, SEQLAST3, NSEQCALL);
-      NNOGAIN = checked_add(NNOGAIN, 1);
-      if (NNOGAIN > NOGAIN_LIMIT && ANSERR < ext(1.0E-3) * TOTERR) ICODE = NO_GAIN;
-      if (SEQERR < ANSERR) {
-        NNOGAIN = 0;
-        ANSERR = SEQERR;
-        ANSWER = SEQRES;
-        XCORR = BIGERR;
-        XTEST = target(TOLABS, TOLREL, SEQRES);
-        if (ANSERR <= XTEST) break;
-      }
-      if (NSEQ == 1) XOFF = true;
-      if (ICODE == NO_GAIN) break;
-    }
-
-    // A new collecting stage, with large meaning half as long as before.
-    IWORST = ORDER(1);
-    WORSTERR = SUBERR(IWORST);
-    ORDPOS = 1;
-    XACTIVE = false;
-    SMALLW = dbl(ext(SMALLW) * 0.5);
-    BIGERR = TOTERR;
-  }
-
-  // Final selection between the extrapolated value and the plain sum.
-  bool summation = left_by == LoopExit::SUMMATION || ANSERR == OVERLIM;
-  if (!summation) {
-    bool divergence_test = true;
-    if (ICODE + IXRND != 0) {
-      if (IXRND == ROUNDOFF_IN_EXTRAPOLATION) ANSERR = dbl(ext(XCORR) + ANSERR);
-      if (ICODE == 0) ICODE = ROUNDOFF_IN_EXTRAPOLATION;
-      if (ANSWER != 0 && TOTINT != 0) {
-        summation = ext(ANSERR) / abs(ext(ANSWER)) > ext(TOTERR) / abs(ext(TOTINT));
-      } else if (ANSERR > TOTERR) {
-        summation = true;
-      } else if (TOTINT == 0) {
-        divergence_test = false;
-      }
-    }
-    if (!summation && divergence_test) {
-      constexpr double SIGN_TEST = 0.01;
-      const bool small_and_cancelling =
-          SIGNFLAG == -1 &&
-          max(abs(ext(ANSWER)), abs(ext(TOTINT))) <= ext(SIGN_TEST) * ABSWHOLE;
-      if (!small_and_cancelling &&
-          (ratio_fails(ANSWER, TOTINT) || TOTERR > std::fabs(TOTINT))) {
-        ICODE = DIVERGENT;
-      }
+  if (!q.first_approximation()) {
+    q.set_up_loop();
+    if (q.bisection_loop() == LoopExit::ErrorSumMet ||
+        q.final_selection() == Result::PlainSum) {
+      q.sum_subintervals();
     }
   }
-  if (summation) {
-    ANSWER = 0;
-    for (std::int32_t k = 1; k <= NSUB; ++k) ANSWER = dbl(ext(ANSWER) + SUBINT(k));
-    ANSERR = TOTERR;
-  }
-  if (ICODE > ROUNDOFF) ICODE = ICODE - 1;
-  NFUNC = checked_add(42 * NSUB, -21);
+  if (!std::isfinite(ANSWER) || !std::isfinite(ANSERR)) q.reason = Reason::NonFinite;
+  ICODE = icode_of(q.reason);
+  NFUNC = checked_add(42 * q.NSUB, -21);
 }
 
 }  // namespace oscillg

@@ -8,14 +8,16 @@
 #include <cstdint>
 
 #include "runtime/fatal.hpp"
+#include "runtime/source_location.hpp"
 
 namespace oscillg {
 
 inline std::int32_t checked_add(std::int32_t a, std::int32_t b,
-                                const char* file = __builtin_FILE(),
-                                int line = __builtin_LINE()) {
+                                source_location where = source_location::current()) {
   std::int32_t sum;
-  if (__builtin_add_overflow(a, b, &sum)) FATAL(file, line, "32-bit integer overflow in addition");
+  if (__builtin_add_overflow(a, b, &sum)) {
+    FATAL(where.file_name(), static_cast<int>(where.line()), "32-bit integer overflow in addition");
+  }
   return sum;
 }
 

@@ -11,12 +11,14 @@
 #include <cstdint>
 
 #include "runtime/fatal.hpp"
+#include "runtime/source_location.hpp"
 
 namespace oscillg {
 
 namespace detail {
-[[noreturn]] inline void subscript_out_of_bounds(const char* file, int line) {
-  FATAL(file, line, "array subscript outside its declared bounds");
+[[noreturn]] inline void subscript_out_of_bounds(const source_location& where) {
+  FATAL(where.file_name(), static_cast<int>(where.line()),
+        "array subscript outside its declared bounds");
 }
 }  // namespace detail
 
@@ -25,14 +27,13 @@ struct FixedArray {
   static_assert(N >= 1, "a fixed array has at least one cell");
   static constexpr std::int32_t extent = N;
 
-  constexpr T& operator()(std::int32_t i, const char* file = __builtin_FILE(),
-                          int line = __builtin_LINE()) {
-    if (i < 1 || i > N) detail::subscript_out_of_bounds(file, line);
+  constexpr T& operator()(std::int32_t i, source_location where = source_location::current()) {
+    if (i < 1 || i > N) detail::subscript_out_of_bounds(where);
     return cell[i - 1];
   }
-  constexpr const T& operator()(std::int32_t i, const char* file = __builtin_FILE(),
-                                int line = __builtin_LINE()) const {
-    if (i < 1 || i > N) detail::subscript_out_of_bounds(file, line);
+  constexpr const T& operator()(std::int32_t i,
+                                source_location where = source_location::current()) const {
+    if (i < 1 || i > N) detail::subscript_out_of_bounds(where);
     return cell[i - 1];
   }
 
@@ -45,21 +46,20 @@ class ArrayRef {
   // A view of cells 1 ... extent of `array`; an extent beyond the array's own
   // (or below zero) is itself a bounds failure at the caller's line.
   template <class U, std::int32_t N>
-  ArrayRef(FixedArray<U, N>& array, std::int32_t extent, const char* file = __builtin_FILE(),
-           int line = __builtin_LINE())
+  ArrayRef(FixedArray<U, N>& array, std::int32_t extent,
+           source_location where = source_location::current())
       : first_(array.cell), extent_(extent) {
-    if (extent < 0 || extent > N) detail::subscript_out_of_bounds(file, line);
+    if (extent < 0 || extent > N) detail::subscript_out_of_bounds(where);
   }
   template <class U, std::int32_t N>
-  ArrayRef(const FixedArray<U, N>& array, std::int32_t extent, const char* file = __builtin_FILE(),
-           int line = __builtin_LINE())
+  ArrayRef(const FixedArray<U, N>& array, std::int32_t extent,
+           source_location where = source_location::current())
       : first_(array.cell), extent_(extent) {
-    if (extent < 0 || extent > N) detail::subscript_out_of_bounds(file, line);
+    if (extent < 0 || extent > N) detail::subscript_out_of_bounds(where);
   }
 
-  T& operator()(std::int32_t i, const char* file = __builtin_FILE(),
-                int line = __builtin_LINE()) const {
-    if (i < 1 || i > extent_) detail::subscript_out_of_bounds(file, line);
+  T& operator()(std::int32_t i, source_location where = source_location::current()) const {
+    if (i < 1 || i > extent_) detail::subscript_out_of_bounds(where);
     return first_[i - 1];
   }
   std::int32_t extent() const { return extent_; }

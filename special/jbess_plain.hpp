@@ -1,5 +1,9 @@
-// J_n(x) by normalised backward recurrence, one pass at a time: the reference
-// form of JBESS, with the same arguments, codes and bits (see jbess_plain.cpp).
+// JBESS_PLAIN: J_n(x) by normalised backward recurrence, one pass at a time:
+// the reference form of JBESS (method in jbess_plain.cpp). Its arguments,
+// codes and results are those of JBESS (special/jbess.hpp), bit for bit for
+// every argument; the tests and benchmarks compare the two.
+//
+// State: none; a call depends only on its arguments. Reentrant.
 #pragma once
 
 #include <cstdint>

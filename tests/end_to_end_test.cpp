@@ -1,14 +1,12 @@
 // The whole program, run as its users run it: the built executable in a
-// fresh directory, without arguments or input. Checked: exit status, console,
-// the report byte for byte where it is fixed (header, line structure) and by
-// invariants where it is computed (step numbers, evaluation counts, partial
-// sums, stop rule), and the extrapolated value against the exact integral
+// fresh directory, without arguments or input. Checked: exit status, console
+// and report byte for byte against the golden files of tests/data (every
+// rounding of the run shows in the report's digits), the report's invariants
+// (header, line structure, step numbers, evaluation counts, partial sums,
+// stop rule), and the extrapolated value against the exact integral
 //   integral of exp(-x) sin(x) J0(20 sqrt x) over [0, inf) = exp(-50) (cos 50 - sin 50) / 2
 // (from the Laplace transform of J0(2 a sqrt x), exp(-a^2/p)/p, at p = 1 - i).
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -23,14 +21,9 @@
 
 #include "driver/oscillg.hpp"
 #include "driver/report.hpp"
+#include "runtime/extended.hpp"
+#include "program_run.hpp"
 #include "scratch.hpp"
-
-// The command words that run a program built for another machine, each a
-// string literal followed by a comma, as the build defines them; none for a
-// native build.
-#ifndef OSCILLG_EXE_EMULATOR
-#define OSCILLG_EXE_EMULATOR
-#endif
 
 namespace oscillg {
 namespace {
@@ -105,42 +98,12 @@ constexpr double kPieceIntegral[50] = {
     -1.803726989331351182487e-17,
 };
 
-struct ProgramRun {
-  bool exited = false;
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using testing_support::ProgramRun;
 
-// Runs the built program with `workdir` as its current directory; its standard
-// streams are captured in files under `capture`.
+// Runs the built program, without arguments, with `workdir` as its current
+// directory; its standard streams are captured in files under `capture`.
 ProgramRun run_program(const fs::path& workdir, const fs::path& capture) {
-  const fs::path out = capture / "stdout";
-  const fs::path err = capture / "stderr";
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int in_fd = open("/dev/null", O_RDONLY);
-    const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in_fd < 0 || out_fd < 0 || err_fd < 0 || chdir(workdir.c_str()) != 0) _exit(125);
-    dup2(in_fd, 0);
-    dup2(out_fd, 1);
-    dup2(err_fd, 2);
-    // The emulator's words, if the program is built for another machine, then
-    // the program, without arguments.
-    const char* const command[] = {OSCILLG_EXE_EMULATOR OSCILLG_EXE, nullptr};
-    execvp(command[0], const_cast<char* const*>(command));
-    _exit(127);
-  }
-  ProgramRun run;
-  int wstatus = 0;
-  if (child < 0 || waitpid(child, &wstatus, 0) != child) return run;
-  run.exited = WIFEXITED(wstatus);
-  run.status = run.exited ? WEXITSTATUS(wstatus) : -1;
-  run.out = read_file(out);
-  run.err = read_file(err);
-  return run;
+  return testing_support::run_program_with(OSCILLG_EXE, {}, workdir, capture);
 }
 
 // A value of an exponential field: "D" stands for the exponent letter, and a
@@ -233,10 +196,51 @@ std::string* ProgramRunTest::report_ = nullptr;
 std::vector<Row>* ProgramRunTest::rows_ = nullptr;
 std::size_t ProgramRunTest::old_size_ = 0;
 
+// The golden files: the report and the console output of the program's run,
+// kept with their CR LF bytes.
+std::string golden(const char* name) {
+  return read_file(fs::path(OSCILLG_SOURCE_DIR) / "tests" / "data" / name);
+}
+
+// Line number (from 1) and the two lines where `actual` first differs from
+// `expected`; empty if they are equal.
+std::string first_difference(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return "";
+  std::size_t at = 0;
+  int line = 1;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) {
+    if (actual[at] == '\n') ++line;
+    ++at;
+  }
+  const auto line_at = [at](const std::string& text) {
+    const std::size_t begin = text.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t from = begin == std::string::npos || at == 0 ? 0 : begin + 1;
+    return text.substr(from, text.find('\n', from) - from);
+  };
+  return "first difference at byte " + std::to_string(at) + ", line " + std::to_string(line) +
+         "\n  got:      " + line_at(actual) + "\n  expected: " + line_at(expected);
+}
+
 TEST_F(ProgramRunTest, ExitsWithStatusZeroAndOnlyTheStopMessage) {
   ASSERT_TRUE(run_->exited);
   EXPECT_EQ(run_->status, 0);
   EXPECT_EQ(run_->out, kStopMessage);
+  EXPECT_EQ(run_->err, "");
+}
+
+TEST_F(ProgramRunTest, ReportIsTheGoldenReportByteForByte) {
+  const std::string expected = golden("OSCILLg.OUT.golden");
+  ASSERT_GT(expected.size(), expected_header().size()) << "golden report missing or empty";
+  EXPECT_EQ(report_->size(), expected.size());
+  EXPECT_EQ(first_difference(*report_, expected), "");
+}
+
+TEST_F(ProgramRunTest, ConsoleIsTheGoldenOutputByteForByte) {
+  const std::string expected = golden("stdout.golden");
+  ASSERT_FALSE(expected.empty()) << "golden console output missing";
+  ASSERT_TRUE(run_->exited);
+  EXPECT_EQ(run_->status, 0);
+  EXPECT_EQ(run_->out, expected);
   EXPECT_EQ(run_->err, "");
 }
 
@@ -263,13 +267,12 @@ TEST_F(ProgramRunTest, LongerOldReportLeavesNoTrace) {
 
 TEST_F(ProgramRunTest, StepNumbersFollowTheExtrapolationProtocol) {
   ASSERT_FALSE(rows_->empty());
-  // Steps 1 and 2 extrapolate nothing; from step 3 each step writes a row,
-  // except the one step after a call that left the table's count at 1.
+  // Steps 1 and 2 extrapolate nothing; from step 3 on every step of this run
+  // writes a row: DQEXT never lowers the series table's count here, so no
+  // step is left without one (the loop's tests drive the lowered count).
   EXPECT_EQ(rows_->front().ISTEP, 3);
-  for (std::size_t i = 1; i < rows_->size(); ++i) {
-    const std::int32_t gap = (*rows_)[i].ISTEP - (*rows_)[i - 1].ISTEP;
-    EXPECT_TRUE(gap == 1 || gap == 2) << (*rows_)[i].line;
-  }
+  for (std::size_t i = 1; i < rows_->size(); ++i)
+    EXPECT_EQ((*rows_)[i].ISTEP, (*rows_)[i - 1].ISTEP + 1) << (*rows_)[i].line;
   EXPECT_LE(rows_->back().ISTEP, 50);
 }
 
@@ -304,10 +307,10 @@ TEST_F(ProgramRunTest, TermsAndPartialSumsAgreeWithTheExactPieceIntegrals) {
   for (const Row& r : *rows_) {
     ASSERT_GE(r.ISTEP, 1);
     ASSERT_LE(r.ISTEP, 50);
-    long double exact_sum = 0.0L;
-    for (std::int32_t k = 1; k <= r.ISTEP; ++k) exact_sum += kPieceIntegral[k - 1];
+    ext exact_sum = 0.0;
+    for (std::int32_t k = 1; k <= r.ISTEP; ++k) exact_sum = exact_sum + kPieceIntegral[k - 1];
     EXPECT_NEAR(field_value(r.TERM), kPieceIntegral[r.ISTEP - 1], ABSTOL) << r.line;
-    EXPECT_NEAR(field_value(r.PSUM), static_cast<double>(exact_sum), r.ISTEP * ABSTOL) << r.line;
+    EXPECT_NEAR(field_value(r.PSUM), dbl(exact_sum), r.ISTEP * ABSTOL) << r.line;
   }
 }
 

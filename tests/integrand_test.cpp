@@ -1,22 +1,21 @@
 // The integrand F(X) = exp(-X) sin(X) J0(20 sqrt(X)): values against mpmath,
-// its zeros at the cut points, and where it rounds to double.
+// its zeros at the cut points, and its roundings against an independent model.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 
 #include "driver/oscillg.hpp"
-#include "runtime/extended.hpp"
 #include "special/jbess.hpp"
 #include "special/zerog.hpp"
 
 namespace oscillg {
 namespace {
 
-// mpmath 1.3.0, mp.dps = 40: exp(-x) * sin(x) * besselj(0, 20 * sqrt(x)).
-// At 1 and 0.25 the Bessel argument 20 sqrt(x) is exact (20 and 10), so the
-// only errors are those of JBESS and of exp and sin, a few units in the last
-// place each.
+// exp(-x) sin(x) J0(20 sqrt(x)) at 40 digits, with mpmath 1.3.0 and J0 by the
+// power series of tests/integrand_reference.py. At 1 and 0.25 the Bessel
+// argument 20 sqrt(x) is exact (20 and 10), so the only errors are those of
+// JBESS and of exp and sin, a few units in the last place each.
 TEST(Integrand, AgreesWithMpmath) {
   struct Case {
     double x, exact;
@@ -53,21 +52,30 @@ double J0(double x) {
   return value;
 }
 
-// F rounds to double in two places only: the Bessel argument sqrt(X) * 20,
-// and the value ((exp(-X) sin(X)) * J0), whose first product stays extended.
-// At these arguments each of three plausible other roundings gives a
-// different double: everything in double, the product exp(-X) sin(X) rounded,
-// or sqrt(X) rounded before the multiplication by 20.
-TEST(Integrand, RoundsOnlyTheBesselArgumentAndTheValue) {
-  const double xs[] = {15.0 / 53.0, 27.0 / 53.0, 59.0 / 53.0};
-  for (double x : xs) {
-    const ext e = x;
-    const double besarg = dbl(sqrt(e) * 20.0);
-    const double value = F(x);
-    EXPECT_EQ(value, dbl((exp(-e) * sin(e)) * J0(besarg))) << x;
-    EXPECT_NE(value, (std::exp(-x) * std::sin(x)) * J0(std::sqrt(x) * 20.0)) << x;
-    EXPECT_NE(value, dbl(ext(dbl(exp(-e) * sin(e))) * J0(besarg))) << x;
-    EXPECT_NE(value, dbl((exp(-e) * sin(e)) * J0(dbl(ext(std::sqrt(x)) * 20.0)))) << x;
+// F evaluated as defined, by an independent model: tests/integrand_reference.py
+// (mpmath 1.3.0 as arbitrary-precision arithmetic, J0 by its power series,
+// every extended intermediate rounded to 64 bits and every stored value to 53),
+//   python3 tests/integrand_reference.py 1.7261962890625 7.14532470703125 17.0467529296875 27.27880859375
+// The arguments were found by search among X = n / 16384 as ones where F's
+// value changes when it is computed otherwise: as exp(-X) * (sin(X) * J0)
+// (all four), with exp(-X) sin(X) rounded to double (all four), with sqrt(X)
+// rounded before the multiplication by 20 (the first two), or in double
+// throughout (the first three); and where JBESS returns the double nearest
+// J0, so that F's own roundings are all that is tested.
+TEST(Integrand, ValuesOfTheIndependentModel) {
+  struct Case {
+    double X, BESARG, BJ0, value;
+  };
+  const Case cases[] = {
+      {0x1.b9e8000000000p+0, 0x1.a46e6b63d2083p+4, 0x1.2af9371a72bafp-3, 0x1.a48377d33718bp-6},
+      {0x1.c94d000000000p+2, 0x1.abb11c9e19d54p+5, -0x1.4c11d2538d088p-4, -0x1.972803abb915bp-15},
+      {0x1.10bf800000000p+4, 0x1.4a4d3cc7847aap+6, 0x1.6594cebc33d00p-4, -0x1.cd568106f2a01p-29},
+      {0x1.b476000000000p+4, 0x1.a1d53c4805831p+6, -0x1.3fc2e90216e1ap-4, -0x1.a38aa1f85bc9cp-44},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.X);
+    ASSERT_EQ(J0(c.BESARG), c.BJ0) << "JBESS no longer gives the nearest double here";
+    EXPECT_EQ(F(c.X), c.value);
   }
 }
 

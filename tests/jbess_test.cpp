@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/extended.hpp"
 #include "special/jbess.hpp"
 
 namespace oscillg {
@@ -59,6 +60,11 @@ TEST(Jbess, CodesAndTheirValues) {
       {1.0E-3, 19, 3, 0.0},
       {15.0, 95, 4, 0.0},
       {15.0, 94, 3, 0.0},
+      // Just below 15 the exact limit formula lies 1.3E-18 below 95; formed
+      // at extended precision in the written order it gives exactly 95.0
+      // (mpmath with a 64-bit significand agrees), so NLIM is 95, not 94.
+      {0x1.dffffffef0787p+3, 95, 4, 0.0},
+      {0x1.dffffffef0787p+3, 94, 3, 0.0},
       {ABOVE_15, 197, 4, 0.0},
       {ABOVE_15, 196, 3, 0.0},
   };
@@ -149,6 +155,10 @@ TEST(Jbess, PassesStartAtMSTARTAndStepByThree) {
 // 84 and 170). JBESS with ACC = 1 returns its first pass, so the two must
 // agree to the bit; the same pass run in double arithmetic differs in 6 of
 // these 9 cases.
+// A value stored: rounded to double (a no-op for the all-double pass).
+double stored(double v) { return v; }
+double stored(ext v) { return dbl(v); }
+
 template <class Real>
 double one_pass(double x, std::int32_t n, std::int32_t m) {
   std::array<double, 256> c{};
@@ -156,13 +166,13 @@ double one_pass(double x, std::int32_t n, std::int32_t m) {
   c[static_cast<std::size_t>(m - 1)] = 1.0E-28;
   for (std::int32_t k = m - 1; k >= 1; --k) {
     const auto i = static_cast<std::size_t>(k);
-    c[i - 1] = static_cast<double>(Real(k) * c[i] * 2 / x - c[i + 1]);
+    c[i - 1] = stored(Real(k) * c[i] * 2 / x - c[i + 1]);
   }
   double sum = 0.0;
   for (std::int32_t j = m - 2; j >= 1; --j)
-    if (j % 2 == 0) sum = static_cast<double>(Real(2) * c[static_cast<std::size_t>(j)] + sum);
-  sum = static_cast<double>(Real(c[0]) + sum);
-  return static_cast<double>(Real(c[static_cast<std::size_t>(n)]) / sum);
+    if (j % 2 == 0) sum = stored(Real(2) * c[static_cast<std::size_t>(j)] + sum);
+  sum = stored(Real(c[0]) + sum);
+  return stored(Real(c[static_cast<std::size_t>(n)]) / sum);
 }
 
 TEST(Jbess, PassRoundsEachRecurrenceValueAndKeepsFormulasExtended) {
@@ -174,11 +184,28 @@ TEST(Jbess, PassRoundsEachRecurrenceValueAndKeepsFormulasExtended) {
                         {20.0, 0, 30}, {60.0, 1, 84}, {121.7, 0, 170}, {121.7, 5, 170}};
   std::int32_t differs_in_double = 0;
   for (const Case& c : cases) {
-    const double extended = one_pass<long double>(c.x, c.n, c.m);
+    const double extended = one_pass<ext>(c.x, c.n, c.m);
     EXPECT_EQ(jbess(c.x, c.n, 1.0).JVAL, extended) << "x=" << c.x << " n=" << c.n;
     if (one_pass<double>(c.x, c.n, c.m) != extended) ++differs_in_double;
   }
   EXPECT_GT(differs_in_double, 0) << "the cases do not tell extended from double arithmetic";
+}
+
+// The start index is trunc(x * 1.4 + 60 / x) from x = 5 on and trunc(x + 6)
+// below: at x = 5 the passes start at 19 and the last is m = 61 (NLIM = 61),
+// just below 5 they start at 10 and the last is m = 58. Without agreement the
+// value is that of the last pass.
+TEST(Jbess, StartIndexFormulaSwitchesAtFive) {
+  const struct {
+    double x;
+    std::int32_t last, other;
+  } cases[] = {{5.0, 61, 59}, {std::nextafter(5.0, 0.0), 58, 60}};
+  for (const auto& c : cases) {
+    const Result r = jbess(c.x, 0, INTEGRAND_ACC);
+    EXPECT_EQ(r.JERR, 3) << c.x;
+    EXPECT_EQ(r.JVAL, one_pass<ext>(c.x, 0, c.last)) << c.x;
+    EXPECT_NE(one_pass<ext>(c.x, 0, c.other), one_pass<ext>(c.x, 0, c.last)) << "no contrast at " << c.x;
+  }
 }
 
 // With ACC = 1.0E-28 the agreement test is met only when the extended

@@ -12,9 +12,11 @@ tests/data/sample-OSCILLg.OUT, read reports with the report's unusual number
 renderings, and check that files which are not reports, a missing gnuplot and a
 failing gnuplot end with a message, a non-zero status and no picture.
 
-The plotting tests need gnuplot (Debian: gnuplot-nox, which .ci/run installs);
-where it is missing they fail and say so, so that a CI machine without it
-cannot pass by skipping the picture.
+The plotting tests need gnuplot (Debian: gnuplot-nox; tools/install-deps
+installs it). Where it is missing they are skipped, saying so, the others run,
+and the script ends with exit status 77, which CTest reports as a skipped test.
+In CI (environment CI=true) a missing gnuplot fails them instead, so that a CI
+machine without it cannot pass by skipping the picture.
 """
 
 import math
@@ -51,11 +53,23 @@ def report(*rows):
     return (HEADER + "".join(row + "\r\n" for row in rows)).encode("ascii")
 
 
+SKIP_STATUS = 77  # the test's SKIP_RETURN_CODE in tests/CMakeLists.txt
+GNUPLOT_MISSING = ("gnuplot is not installed (not found on PATH): this test draws pictures "
+                   "and needs it; install it with tools/install-deps "
+                   "(or apt-get install gnuplot-nox)")
+skipped_for_gnuplot = []  # the tests skipped because gnuplot is missing
+
+
+def in_ci():
+    return os.environ.get("CI", "").lower() in ("true", "1")
+
+
 def require_gnuplot(test):
     if shutil.which("gnuplot") is None:
-        test.fail("gnuplot is not installed (not found on PATH): this test draws pictures "
-                  "and needs it; install it with apt-get install gnuplot-nox "
-                  "(.ci/run does so before the tests)")
+        if in_ci():
+            test.fail(GNUPLOT_MISSING + "; it is required in CI (CI=true)")
+        skipped_for_gnuplot.append(test.id())
+        test.skipTest(GNUPLOT_MISSING)
 
 
 class ToolCase(unittest.TestCase):
@@ -329,4 +343,10 @@ if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     while len(sys.argv) > 1 and sys.argv[1].startswith("--emulator="):
         EMULATOR.append(sys.argv.pop(1)[len("--emulator="):])
-    unittest.main(verbosity=2)
+    outcome = unittest.main(verbosity=2, exit=False).result
+    if not outcome.wasSuccessful():
+        sys.exit(1)
+    if skipped_for_gnuplot:
+        print(f"SKIPPED: {len(skipped_for_gnuplot)} of {outcome.testsRun} tests, because "
+              f"{GNUPLOT_MISSING}; the other tests passed", file=sys.stderr)
+        sys.exit(SKIP_STATUS)

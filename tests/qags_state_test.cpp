@@ -74,7 +74,8 @@ TEST(QAGSTarget, TargetIsHeldInBinary32SoAnEstimateJustBelowTheDoubleTargetMisse
   EXPECT_EQ(nfunc_with(1.0E-12), 21);
 
   // The same target asked for relatively: TOLREL * |first estimate| = 1.0E-12.
-  const double INTEGRAL_OF_SIN20 = static_cast<double>((1.0L - cosl(20.0L)) / 20.0L);
+  const ext sin10 = sin(ext(10.0));
+  const double INTEGRAL_OF_SIN20 = dbl(ext(2.0) * sin10 * sin10 / 20.0);  // (1 - cos 20) / 20
   aim_first_estimate_at(9.99999999800E-13);
   EXPECT_EQ(nfunc_with(0.0, 1.0E-12 / (SCALE * INTEGRAL_OF_SIN20)), 63);
 }
@@ -96,6 +97,24 @@ TEST(QAGSTarget, TargetBeyondTheBinary32RangeRoundsToTheLargestFloatOrToInfinity
   EXPECT_EQ(nfunc_with(0.0, DBL_MAX), 21);  // TOLREL * |x| beyond the double range too
 }
 
+double sine(const double& x) {
+  ++evaluations;
+  return std::sin(x);
+}
+
+TEST(QAGSTarget, NegativeTargetBeyondTheBinary32RangeKeepsItsSignAndIsNeverMet) {
+  // sin on [-1, 1]: the first estimate is exactly 0 and its error the rule's
+  // rounding floor. TOLREL = infinity times 0 has no value, so the target is
+  // TOLABS = -1.0E300, which rounds to -infinity in binary32: the estimate,
+  // at the rounding level, misses it (round-off, code 2) instead of meeting
+  // an infinite target (code 0).
+  const Outcome r = integrate(sine, -1.0, 1.0, -1.0E300, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(r.ANSWER, 0.0);
+  EXPECT_GT(r.ANSERR, 0.0);
+  EXPECT_EQ(r.NFUNC, 21);
+  EXPECT_EQ(r.ICODE, 2);
+}
+
 // x^1.96 on [0, 1] with zero tolerances: the third DQEXT call of the call of
 // QAGS returns by its convergence test, which leaves the third cell of the
 // last-three array as the previous call of QAGS left it, and the fourth DQEXT
@@ -107,7 +126,7 @@ double power_1_96(const double& x) {
 }
 
 TEST(QAGSHistory, LastThreeResultsOfThePreviousCallReachTheFourthExtrapolation) {
-  const long double exact = 1.0L / (1.0L + EXPONENT);
+  const ext exact = ext(1.0) / (ext(1.0) + EXPONENT);
 
   set_known_history();  // last results about -2
   const Outcome after_other = integrate(power_1_96, 0.0, 1.0, 0.0, 0.0);
@@ -121,7 +140,7 @@ TEST(QAGSHistory, LastThreeResultsOfThePreviousCallReachTheFourthExtrapolation) 
   EXPECT_NE(after_itself.ANSERR, after_other.ANSERR);
   for (const Outcome& r : {after_other, after_itself}) {
     EXPECT_EQ(r.NFUNC, r.evaluations);
-    EXPECT_LE(fabsl(static_cast<long double>(r.ANSWER) - exact), r.ANSERR);
+    EXPECT_TRUE(abs(ext(r.ANSWER) - exact) <= r.ANSERR);
   }
 
   // The difference comes from the history alone: the same history gives the
@@ -175,14 +194,18 @@ TEST(QAGSReference, FirstThreePiecesOfTheHalfLineAgreeWithIndependentValues) {
   //   mpmath.quad(f, [mpf(a), mpf(b)])
   // with a, b the doubles below converted exactly (mpf of a Python float);
   // tanh-sinh, Gauss-Legendre, and tanh-sinh at dps 40 split at the midpoint
-  // agree to all 25 digits shown.
+  // agree to all 25 digits shown:
+  //   2.763674565854599684186943E-5, -6.200003493628490554795428E-4,
+  //   2.361235745370095147918598E-3.
+  // Each is written as the double nearest it and the double nearest the
+  // remainder; their sum, formed in ext, holds it to the 64-bit significand.
   struct {
     double LOWER, UPPER;
-    long double reference;
+    double reference_high, reference_low;
   } const pieces[] = {
-      {0.0, 0.0144579649073672, 2.763674565854599684186943E-5L},
-      {0.0144579649073672, 0.0761781558591553, -6.200003493628490554795428E-4L},
-      {0.0761781558591553, 0.187217516976738, 2.361235745370095147918598E-3L},
+      {0.0, 0.0144579649073672, 2.7636745658545998e-05, -8.628279339724926e-22},
+      {0.0144579649073672, 0.0761781558591553, -0.0006200003493628491, 3.3048006690379445e-20},
+      {0.0761781558591553, 0.187217516976738, 0.0023612357453700952, -8.130444172336522e-20},
   };
   for (const auto& p : pieces) {
     SCOPED_TRACE(p.UPPER);
@@ -190,7 +213,8 @@ TEST(QAGSReference, FirstThreePiecesOfTheHalfLineAgreeWithIndependentValues) {
     EXPECT_EQ(r.ICODE, 0);
     EXPECT_EQ(r.NFUNC, r.evaluations);
     EXPECT_LE(r.ANSERR, 1.0E-12);
-    EXPECT_LE(fabsl(static_cast<long double>(r.ANSWER) - p.reference), r.ANSERR);
+    const ext reference = ext(p.reference_high) + p.reference_low;
+    EXPECT_TRUE(abs(ext(r.ANSWER) - reference) <= r.ANSERR);
   }
 }
 

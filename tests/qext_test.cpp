@@ -1,7 +1,7 @@
 // DQEXT, the epsilon algorithm on a caller-owned table: hand-derived walks
 // with exact values, every way a call changes the count, the error estimate and
 // LAST3, and the table after each call checked against an independent
-// epsilon table (odd columns included, long double) of the elements it holds.
+// epsilon table (odd columns included, in extended arithmetic) of the elements it holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "extrapolation/qext.hpp"
+#include "runtime/extended.hpp"
 
 namespace oscillg {
 namespace {
@@ -59,40 +60,40 @@ struct EpsilonState {
 class ReferenceTable {
  public:
   explicit ReferenceTable(const std::vector<double>& x) : c_(static_cast<int>(x.size())) {
-    columns_.push_back(std::vector<long double>(x.size() + 1, 0.0L));  // column -1
-    columns_.push_back(std::vector<long double>(x.begin(), x.end()));  // column 0
+    columns_.push_back(std::vector<ext>(x.size() + 1, ext(0.0)));  // column -1
+    columns_.push_back(std::vector<ext>(x.begin(), x.end()));  // column 0
     for (int k = 0; k + 1 < c_; ++k) {
-      const std::vector<long double>& left = columns_[static_cast<std::size_t>(k)];
-      const std::vector<long double>& here = columns_[static_cast<std::size_t>(k + 1)];
-      std::vector<long double> next(here.size() - 1);
+      const std::vector<ext>& left = columns_[static_cast<std::size_t>(k)];
+      const std::vector<ext>& here = columns_[static_cast<std::size_t>(k + 1)];
+      std::vector<ext> next(here.size() - 1, ext(0.0));
       for (std::size_t j = 0; j < next.size(); ++j) {
-        const long double difference = here[j + 1] - here[j];
-        next[j] = difference == 0.0L ? std::numeric_limits<long double>::infinity()
-                                     : left[j + 1] + 1.0L / difference;
+        const ext difference = here[j + 1] - here[j];
+        next[j] = difference == 0.0 ? ext(std::numeric_limits<double>::infinity())
+                                    : left[j + 1] + ext(1.0) / difference;
       }
       columns_.push_back(next);
     }
   }
   // eps(column, first), first counted from 1 within the elements given.
-  long double eps(int column, int first) const {
+  ext eps(int column, int first) const {
     return columns_.at(static_cast<std::size_t>(column + 1)).at(static_cast<std::size_t>(first - 1));
   }
   int size() const { return c_; }
 
  private:
   int c_;
-  std::vector<std::vector<long double>> columns_;
+  std::vector<std::vector<ext>> columns_;
 };
 
 // Relative distance of a stored cell from a reference entry.
-long double reldiff(double cell, long double ref) {
-  return std::fabs(static_cast<long double>(cell) - ref) / std::fabs(ref);
+double reldiff(double cell, ext ref) {
+  return dbl(abs(ext(cell) - ref) / abs(ref));
 }
 
 // After a call that ends with the table maintenance, the table with count c is
 // the newest and the previous diagonal of the epsilon table of its c elements:
 // cell c - 2q holds eps(2q, c - 2q), cell c - 1 - 2q holds eps(2q, c - 1 - 2q).
-void expect_layout(const EpsilonTable& table, const ReferenceTable& ref, long double tol,
+void expect_layout(const EpsilonTable& table, const ReferenceTable& ref, double tol,
                    const std::string& where) {
   const int c = ref.size();
   for (int q = 0; 2 * q < c; ++q) {
@@ -231,6 +232,16 @@ TEST(Qext, ComparisonsAreExactAndInclusive) {
       // C = 1 and SIGMA = 1/(C - W) + 1/8 ... - 1/(C - U) rounds to the double 1.0E-4 itself.
       {"|SIGMA * C| equal to 1.0E-4: irregular", -0x1.efe2901b7bde8p+3, 1.0, 17.46923828125, 1},
       {"|SIGMA * C| just above 1.0E-4: regular", -0x1.efe2901b7bdeap+3, 1.0, 17.46923828125, 3},
+      // SIGMA = 8.0E-5 and C = 1.25: the product, carried at extended
+      // precision, lies above 1.0E-4 by less than half a unit of it; rounded
+      // to double it would be 1.0E-4 and irregular.
+      {"|SIGMA * C| above 1.0E-4 by less than half its unit: regular", -1.0E30, 1.25,
+       0x1.86a9fffffffffp+13, 3},
+      // Convergence needs both differences within their tolerances, each
+      // compared inclusively: |D - C| equal to its tolerance, C = U.
+      {"|D - C| equal to its tolerance and C = U: converged", D - 0x1p-50, D - 0x1p-50, D, 3},
+      // The tolerance of |D - C| is taken from the larger of D and C, here C.
+      {"D below C by the tolerance of C: irregular", 0.0, D, D - 0x1p-50, 1},
   };
   for (const BoundaryCase& c : cases) {
     EpsilonState s;
@@ -238,6 +249,22 @@ TEST(Qext, ComparisonsAreExactAndInclusive) {
     s.call();
     EXPECT_EQ(s.NTAB, c.count) << c.what;
   }
+}
+
+// The test of |C - W| is inclusive too; it first matters in step 2, where W
+// is a table entry (in step 1 it is the overflow limit). At count 5, step 1
+// runs on cells 3, 4, 5 and makes R = 4 + 1/SIGMA; step 2 has C = cell 2 and
+// W = cell 3, with |C - W| equal to its tolerance: irregular at step 2, count 3.
+TEST(Qext, WDifferenceEqualToItsToleranceIsIrregularAtStepTwo) {
+  const double D = 0x1.c6bf52634p-1;  // max(|D|, |C|) * RELPREC = 2^-50, as above
+  EpsilonState s;
+  s.load({0.5, D - 0x1p-50, D, 4.0, 5.0});
+  s.call();
+  EXPECT_EQ(s.NTAB, 3);
+  EpsilonState nudged;  // one unit further apart: regular, the scan runs through
+  nudged.load({0.5, D - 0x1p-50 - 0x1p-53, D, 4.0, 5.0});
+  nudged.call();
+  EXPECT_EQ(nudged.NTAB, 5);
 }
 
 // Table 1.5, 1, 0, 1, 0 at count 5: step 1 makes 0.5 and step 2 makes 2.0, both
@@ -300,9 +327,9 @@ TEST(Qext, IrregularAtALaterStepKeepsTheTableOfTheNewestElements) {
     // (there it is off by far more than the tolerance 2 * RELPREC of the test).
     const ReferenceTable whole(x);
     const int n = 2 * k + 3;
-    EXPECT_LE(std::fabs(whole.eps(2 * k, 3) - 2.0L), 1e-14L) << where;
-    EXPECT_LE(std::fabs(whole.eps(2 * k, 2) - 2.0L), 1e-14L) << where;
-    EXPECT_GT(std::fabs(whole.eps(2 * k, 1) - 2.0L), 1e-12L) << where;
+    EXPECT_LE(dbl(abs(whole.eps(2 * k, 3) - 2.0)), 1e-14) << where;
+    EXPECT_LE(dbl(abs(whole.eps(2 * k, 2) - 2.0)), 1e-14) << where;
+    EXPECT_GT(dbl(abs(whole.eps(2 * k, 1) - 2.0)), 1e-12) << where;
 
     EpsilonState s;
     for (int j = 1; j <= n; ++j) {
@@ -313,7 +340,7 @@ TEST(Qext, IrregularAtALaterStepKeepsTheTableOfTheNewestElements) {
       }
     }
     EXPECT_EQ(s.NTAB, 2 * k + 1) << where;
-    expect_layout(s.EXTAB, ReferenceTable(last(x, s.NTAB)), 1e-14L, where);
+    expect_layout(s.EXTAB, ReferenceTable(last(x, s.NTAB)), 1e-14, where);
     EXPECT_NEAR(s.EXTRES, 2.0, 1e-14) << where;
   }
 }
@@ -326,13 +353,13 @@ TEST(Qext, SecondIrregularityTestAtStepThreeKeepsFiveCells) {
   std::vector<double> x;
   for (int j = 1; j <= 7; ++j) x.push_back(j + std::sin(static_cast<double>(j)));
   const ReferenceTable whole(x);
-  const long double C = whole.eps(4, 2);
-  EXPECT_LE(std::fabs(C / (whole.eps(6, 1) - C)), 1.0E-4L);  // the premise, independently
+  const ext C = whole.eps(4, 2);
+  EXPECT_LE(dbl(abs(C / (whole.eps(6, 1) - C))), 1.0E-4);  // the premise, independently
 
   EpsilonState s;
   for (double v : x) s.append(v);
   EXPECT_EQ(s.NTAB, 5);
-  expect_layout(s.EXTAB, ReferenceTable(last(x, 5)), 1e-15L, "j + sin j");
+  expect_layout(s.EXTAB, ReferenceTable(last(x, 5)), 1e-15, "j + sin j");
 }
 
 // A call at count 50 whose scan runs through returns count 49: the previous
@@ -358,7 +385,7 @@ TEST(Qext, FullTableDropsItsOldestCellAndReturnsCount49) {
   // columns of random data amplify rounding, hence the wider tolerance.
   const ReferenceTable ref(last(x, 49));
   for (int q = 1; q <= 24; ++q) {
-    EXPECT_LE(reldiff(s.EXTAB(49 - 2 * q), ref.eps(2 * q, 49 - 2 * q)), 1e-8L) << "column " << 2 * q;
+    EXPECT_LE(reldiff(s.EXTAB(49 - 2 * q), ref.eps(2 * q, 49 - 2 * q)), 1e-8) << "column " << 2 * q;
   }
 }
 
@@ -435,7 +462,7 @@ TEST(Qext, ErrorFromTheLastThreeNeverFallsBelowTheFloor) {
 struct WalkCase {
   const char* name;
   int length;
-  long double tol;  // agreement with the reference table
+  double tol;  // agreement with the reference table
   double (*element)(int j);
 };
 
@@ -453,11 +480,11 @@ double random_integer(int j) {
 
 TEST(Qext, TableCountAndErrorFollowTheirRulesOverWholeSequences) {
   const WalkCase cases[] = {
-      {"ln 2 partial sums", 25, 1e-15L, ln2_partial_sum},
-      {"j + sin j", 55, 4e-15L, j_plus_sin_j},
+      {"ln 2 partial sums", 25, 1e-15, ln2_partial_sum},
+      {"j + sin j", 55, 4e-15, j_plus_sin_j},
       // The high columns of random data amplify rounding: by element 55 the
       // routine's entries are off an 80-digit mpmath table by up to 1.4E-7.
-      {"random integers", 55, 1e-6L, random_integer},
+      {"random integers", 55, 1e-6, random_integer},
   };
   for (const WalkCase& c : cases) {
     EpsilonState s;
@@ -483,13 +510,13 @@ TEST(Qext, TableCountAndErrorFollowTheirRulesOverWholeSequences) {
       bool found = false;
       for (std::int32_t cell = count; cell >= 1; cell -= 2) found = found || s.EXTAB(cell) == s.EXTRES;
       EXPECT_TRUE(found) << where;
-      long double best = std::numeric_limits<long double>::infinity(), second = best;
+      ext best = std::numeric_limits<double>::infinity(), second = best;
       int best_q = 0;
       for (int q = 1; 2 * q + 1 <= count; ++q) {
         const int f = count - 2 * q;
-        const long double D = ref.eps(2 * q - 2, f + 2), C = ref.eps(2 * q - 2, f + 1),
+        const ext D = ref.eps(2 * q - 2, f + 2), C = ref.eps(2 * q - 2, f + 1),
                           U = ref.eps(2 * q - 2, f), R = ref.eps(2 * q, f);
-        const long double e = std::fabs(D - C) + std::fabs(R - D) + std::fabs(C - U);
+        const ext e = abs(D - C) + abs(R - D) + abs(C - U);
         if (e <= best) {
           second = best;
           best = e;
@@ -498,7 +525,7 @@ TEST(Qext, TableCountAndErrorFollowTheirRulesOverWholeSequences) {
           second = e;
         }
       }
-      if (best_q > 0 && second > best * 1.001L) {
+      if (best_q > 0 && second > best * 1.001) {
         EXPECT_LE(reldiff(s.EXTRES, ref.eps(2 * best_q, count - 2 * best_q)), c.tol) << where;
       }
 
@@ -506,10 +533,10 @@ TEST(Qext, TableCountAndErrorFollowTheirRulesOverWholeSequences) {
       EXPECT_GE(s.EXTERR, floor * (1.0 - 1e-15)) << where;
       if (results.size() >= 3) {
         const std::size_t r = results.size();
-        const long double distances = std::fabs(s.EXTRES - static_cast<long double>(results[r - 1])) +
-                                      std::fabs(s.EXTRES - static_cast<long double>(results[r - 2])) +
-                                      std::fabs(s.EXTRES - static_cast<long double>(results[r - 3]));
-        const double sum = static_cast<double>(distances);
+        const ext distances = abs(ext(s.EXTRES) - results[r - 1]) +
+                              abs(ext(s.EXTRES) - results[r - 2]) +
+                              abs(ext(s.EXTRES) - results[r - 3]);
+        const double sum = dbl(distances);
         if (sum >= 2.0 * floor) {
           EXPECT_EQ(s.EXTERR, sum) << where;
         } else {
@@ -599,6 +626,106 @@ TEST(Qext, RoundingPointsMatchAnEmulationOfTheArithmetic) {
       {13, 13, 0x40273FE2F57CE979u, 0x4015D15CB4803D66u},
       {14, 14, 0x4028EA0FCDE6A943u, 0x4014DE4CC9885422u},
                      }, "square roots");
+
+  // Irregular exits and rows whose SIGMA and LAST3 distances are rounded
+  // where a regrouping of them would round differently.
+  for (const std::int32_t k : {1, 16}) {
+    std::vector<double> residues;
+    double partial = 0.0;
+    for (std::int32_t j = 1; j <= 16; ++j) {
+      partial = partial + static_cast<double>((j * k) % 97 - 48) / (97.0 * j);
+      residues.push_back(partial);
+    }
+    if (k == 1) {
+      expect_walk(residues, {
+      {3, 3, 0xBFF2A8E83F5717C1u, 0x7FEFFFFFFFFFFFFBu},
+      {4, 4, 0xBFF4D3224F2CDDB3u, 0x7FEFFFFFFFFFFFFBu},
+      {5, 5, 0xBFF7B61A6449E56Au, 0x7FEFFFFFFFFFFFFBu},
+      {6, 6, 0xBFF8F2CDDB0D3291u, 0x3FE74C893CB379AAu},
+      {7, 7, 0xBFFA4F2CDDB0D15Fu, 0x3FE2E2F8151CFCDEu},
+      {8, 8, 0xBFFAF1BF9AA7DBCAu, 0x3FD774A6CBBEA810u},
+      {9, 9, 0xBFFB858AD214091Eu, 0x3FD173988B58EE80u},
+      {10, 10, 0xBFFBC4E1E9D4BC1Bu, 0x3FC44173988BF050u},
+      {11, 11, 0xBFFBEE0DB9450857u, 0x3FB8DFCD53E78020u},
+      {12, 12, 0xBFFBF7DB33CE2F5Au, 0x3FA5E2E4C7980FC0u},
+      {13, 13, 0xBFFBF7DB33CBE4E2u, 0x3F8E63624027E500u},
+      {14, 14, 0xBFFBF7DB33CE2F5Au, 0x3F639AF516E2F600u},
+      {15, 15, 0xBFFBF381703B039Cu, 0x3F6A1A956E718400u},
+      {16, 16, 0xBFFBF5BEB304AF95u, 0x3F59D91169842C00u},
+                         }, "residues k = 1");
+    } else {
+      expect_walk(residues, {
+      {3, 1, 0xBFDA6449E59BB61Au, 0x7FEFFFFFFFFFFFFBu},
+      {5, 3, 0xBFDECA56368AFF21u, 0x7FEFFFFFFFFFFFFBu},
+      {6, 4, 0xBFE452579EE0DB94u, 0x7FEFFFFFFFFFFFFBu},
+      {7, 5, 0xBFD0356C8CD7CEB4u, 0x3FE89984D9B08024u},
+      {8, 6, 0xBFD3EA2B40535F36u, 0x3FE1A7B6D390C430u},
+      {9, 7, 0xBFD2D7674C0C1893u, 0x3FD98206A5312F17u},
+      {10, 8, 0xBFD2C4E517FCDD15u, 0x3FAE3A073C566000u},
+      {11, 9, 0xBFD3F6ACDA1A8815u, 0x3FA2EC774F9A1B08u},
+      {12, 10, 0xBFD69E38E82E7348u, 0x3FC48F62F4CFB836u},
+      {13, 11, 0xBFCCE0A5BDF4355Fu, 0x3FD208D23D578864u},
+      {14, 12, 0xBFD0CC5A958BAEE2u, 0x3FC6B0709B866397u},
+      {15, 13, 0xBFD0137E408198D1u, 0x3FC1CD84BC7CDD53u},
+      {16, 14, 0xBFCFFAB05CA785ADu, 0x3FA3916E45FB5168u},
+                         }, "residues k = 16");
+    }
+  }
+
+  // Elements near 1.0E-300: the error floor |EXTRES| * RELPREC * 0.5 is
+  // subnormal, and it is rounded once, not first without the factor 0.5.
+  std::vector<double> tiny;
+  double power = 1.0E-300, partial = 0.0;
+  for (std::int32_t j = 1; j <= 16; ++j) {
+    power = power * (0.5 + 11 * 0.0001);
+    partial = partial + power;
+    tiny.push_back(partial);
+  }
+  expect_walk(tiny, {
+      {3, 3, 0x01A58650F4F04C85u, 0x7FEFFFFFFFFFFFFBu},
+      {4, 4, 0x01A58650F4F04C87u, 0x7FEFFFFFFFFFFFFBu},
+      {5, 5, 0x01A58650F4F04C87u, 0x00000000060F0421u},
+      {6, 6, 0x01A54095A1B0ADD4u, 0x01A5CC0C482FEB38u},
+      {7, 7, 0x01A54C1CD2010BCDu, 0x01A591D82540AA80u},
+      {8, 8, 0x01A58650F4F04C85u, 0x01A606406B1F2BEEu},
+      {9, 3, 0x01A58650F4F04C86u, 0x014FFBDD8BB7DB00u},
+      {10, 4, 0x01A58650F4F04C88u, 0x013D1A1177A06000u},
+      {11, 5, 0x01A58650F4F04C85u, 0x000000000A000000u},
+      {12, 6, 0x01A5853653E380BDu, 0x00FA7F19331AE000u},
+      {13, 7, 0x01A585650D536DF3u, 0x00F034454D52F000u},
+      {14, 8, 0x01A58650F4F04C87u, 0x00F034454D52F800u},
+      {15, 3, 0x01A58650F4F04C87u, 0x00F034454D52F000u},
+      {16, 4, 0x01A58650F4F04C88u, 0x00DD7CF39BD2E000u},
+                    }, "tiny geometric");
+}
+
+// Two scan steps whose candidate errors |D - C| + |R - D| + |C - U| lie
+// within a rounding of each other: the result is the entry of the step whose
+// error, summed left to right at extended precision and rounded once, is not
+// larger. Summing |R - D| + |C - U| first, or rounding |R - D| to double
+// first, picks the other entry. Found by search; the expected values are
+// those of tests/qext_emulation.py.
+TEST(Qext, CandidateErrorIsSummedLeftToRightAndRoundedOnce) {
+  const struct {
+    double cells[5];
+    std::int32_t count;
+    std::uint64_t extres, exterr;
+  } cases[] = {
+      {{0x1.3c24ae84496bp-4, 0x1.f32340e3fb94dp-4, 0x1.2414a7f9afb46p+9, 0x1.21c7630dffe88p+9,
+        0x1.e149338cb5398p-5},
+       5, 0x40824195FFAFC0A0u, 0x7FEFFFFFFFFFFFFBu},
+      {{-0x1.975730c2d6719p-1, 0x1.ce6dbd7612edp-3, 0x1.a39c22eb3fdb5p-3, 0x1.fd670e6b23826p+0,
+        0x1.e4f200b75f5f7p-1},
+       5, 0x3FCF95082B562F7Cu, 0x7FEFFFFFFFFFFFFBu},
+  };
+  for (const auto& c : cases) {
+    EpsilonState s;
+    s.load(std::vector<double>(std::begin(c.cells), std::end(c.cells)));
+    s.call();
+    EXPECT_EQ(s.NTAB, c.count);
+    EXPECT_EQ(bits(s.EXTRES), c.extres) << s.EXTRES;
+    EXPECT_EQ(bits(s.EXTERR), c.exterr);
+  }
 }
 
 // Extrapolation quality on alternating series, fed as the driver does and
@@ -608,15 +735,15 @@ TEST(Qext, RoundingPointsMatchAnEmulationOfTheArithmetic) {
 struct SeriesCase {
   const char* name;
   double (*term)(int j);
-  long double limit;
+  double limit;  // to double precision: the checks allow 1.0E-14
 };
 
 TEST(Qext, AcceleratesAlternatingSeriesWithAnHonestErrorEstimate) {
   const SeriesCase cases[] = {
       {"ln 2 = 1 - 1/2 + 1/3 - ...", [](int j) { return ((j % 2 == 1) ? 1.0 : -1.0) / j; },
-       std::numbers::ln2_v<long double>},
+       std::numbers::ln2},
       {"pi/4 = 1 - 1/3 + 1/5 - ...", [](int j) { return ((j % 2 == 1) ? 1.0 : -1.0) / (2 * j - 1); },
-       std::numbers::pi_v<long double> / 4},
+       std::numbers::pi / 4},
   };
   for (const SeriesCase& c : cases) {
     EpsilonState s;
@@ -627,7 +754,7 @@ TEST(Qext, AcceleratesAlternatingSeriesWithAnHonestErrorEstimate) {
       j = j + 1;
       sum = sum + c.term(j);
       if (!s.append(sum)) continue;
-      const long double error = std::fabs(s.EXTRES - c.limit);
+      const double error = std::fabs(s.EXTRES - c.limit);
       if (s.NCALLS >= 4) {
         EXPECT_LE(error, s.EXTERR) << c.name << ", element " << j;
       }
@@ -635,8 +762,8 @@ TEST(Qext, AcceleratesAlternatingSeriesWithAnHonestErrorEstimate) {
     }
     ASSERT_TRUE(stopped) << c.name;
     EXPECT_LE(j, 20) << c.name;
-    EXPECT_LE(std::fabs(s.EXTRES - c.limit), 1.0E-14L) << c.name;
-    EXPECT_GE(std::fabs(sum - c.limit), 0.01L) << c.name;  // the partial sum itself
+    EXPECT_LE(std::fabs(s.EXTRES - c.limit), 1.0E-14) << c.name;
+    EXPECT_GE(std::fabs(sum - c.limit), 0.01) << c.name;  // the partial sum itself
   }
 }
 

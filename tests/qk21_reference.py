@@ -135,6 +135,9 @@ CASES = [
     ("cubic", cubic, 0.2, 0.9),
     ("cubic", cubic, -0.6, -0.1),
     ("peak", peak, 0.01, 0.2),
+    # The sharpened estimate where (200 ERREST) / DEVINT, formed in this
+    # order, rounds differently from 200 (ERREST / DEVINT).
+    ("peak", peak, 0.037710000000000021, 0.23984000000000003),
 ]
 
 def bits(v):

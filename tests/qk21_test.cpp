@@ -7,7 +7,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/oscillg.hpp"
@@ -72,56 +75,232 @@ double odd_scale = 1.0;
 double odd_line(const double& x) { return dbl(ext(odd_scale) * x); }
 
 // --- The tables ---------------------------------------------------------
+//
+// The rule is computed afresh here from its definition, in extended
+// arithmetic: the Gauss nodes are the zeros of the Legendre polynomial P10
+// with the weights 2 / ((1 - x^2) P10'(x)^2); the Kronrod nodes are the zeros
+// of the Stieltjes polynomial E11, the odd polynomial of degree 11 orthogonal
+// to P10 x^k (k < 11), and the 21-point weights are those of the interpolatory
+// rule on all 21 nodes. Each exact value, rounded to 16 significant digits and
+// read as a double, must give the table entry, bit for bit.
 
-TEST(QK21Tables, EveryEntryHasItsBindingBitPattern) {
-  struct Entry {
-    const char* table;
-    std::int32_t index;
-    double value;
-    std::uint64_t pattern;
-  };
-  const Entry entries[] = {
-      {"KNODE", 1, KNODE(1), 0x3FEFDC6C69272AE5},     {"KNODE", 2, KNODE(2), 0x3FEF2A3E062AF2D8},
-      {"KNODE", 3, KNODE(3), 0x3FEDC3D9A4B011C6},     {"KNODE", 4, KNODE(4), 0x3FEBAE995E9CB2F3},
-      {"KNODE", 5, KNODE(5), 0x3FE8FC7574FA6C62},     {"KNODE", 6, KNODE(6), 0x3FE5BDB9228DE198},
-      {"KNODE", 7, KNODE(7), 0x3FE2021B401FC120},     {"KNODE", 8, KNODE(8), 0x3FDBBCC009016ADC},
-      {"KNODE", 9, KNODE(9), 0x3FD2D755295EA137},     {"KNODE", 10, KNODE(10), 0x3FC30E507891E279},
-      {"KNODE", 11, KNODE(11), 0x0000000000000000},   {"KWEIGHT", 1, KWEIGHT(1), 0x3F87F35BDBCA883D},
-      {"KWEIGHT", 2, KWEIGHT(2), 0x3FA0AB76A4A94043}, {"KWEIGHT", 3, KWEIGHT(3), 0x3FAC08F7021999A3},
-      {"KWEIGHT", 4, KWEIGHT(4), 0x3FB335CCD53722E5}, {"KWEIGHT", 5, KWEIGHT(5), 0x3FB7D711DDDCB38A},
-      {"KWEIGHT", 6, KWEIGHT(6), 0x3FBC00CBFDA8818C}, {"KWEIGHT", 7, KWEIGHT(7), 0x3FBF9D2B8F5D2DE2},
-      {"KWEIGHT", 8, KWEIGHT(8), 0x3FC13E26D16948D3}, {"KWEIGHT", 9, KWEIGHT(9), 0x3FC2467B616C0E06},
-      {"KWEIGHT", 10, KWEIGHT(10), 0x3FC2E91D6FF21EB6}, {"KWEIGHT", 11, KWEIGHT(11), 0x3FC321082B7CD10F},
-      {"GWEIGHT", 1, GWEIGHT(1), 0x3FB1115F8B62DC1F}, {"GWEIGHT", 2, GWEIGHT(2), 0x3FC32138C878EFE5},
-      {"GWEIGHT", 3, GWEIGHT(3), 0x3FCC0B059D00BC30}, {"GWEIGHT", 4, GWEIGHT(4), 0x3FD13BAA7A559BFF},
-      {"GWEIGHT", 5, GWEIGHT(5), 0x3FD2E9DE7014D6F0},
-  };
-  for (const Entry& e : entries) {
-    EXPECT_EQ(bits(e.value), e.pattern) << e.table << "(" << e.index << ")";
+struct ValueAndSlope {
+  ext p, dp;
+};
+
+// P_n(x) and P_n'(x), n >= 1, by the three-term recurrence.
+ValueAndSlope legendre(std::int32_t n, ext x) {
+  ext p0 = 1.0, p1 = x, d0 = 0.0, d1 = 1.0;
+  for (std::int32_t k = 2; k <= n; ++k) {
+    const ext p2 = (ext(2 * k - 1) * x * p1 - ext(k - 1) * p0) / ext(k);
+    const ext d2 = d0 + ext(2 * k - 1) * p1;  // P_k' = P_(k-2)' + (2k - 1) P_(k-1)
+    p0 = p1;
+    p1 = p2;
+    d0 = d1;
+    d1 = d2;
   }
+  return {p1, d1};
 }
 
-// The tables are a Gauss rule of degree 19 and a Kronrod rule of degree 31 on
-// [-1, 1]: their weights sum to 2 and they integrate x^18 and x^30 exactly,
-// to the accuracy of 16-digit entries.
-TEST(QK21Tables, AreTheTenPointGaussAndTwentyOnePointKronrodRules) {
-  ext gauss_sum = 0.0, kronrod_sum = KWEIGHT(11), gauss_18 = 0.0, kronrod_30 = 0.0;
-  for (std::int32_t k = 1; k <= 5; ++k) {
-    gauss_sum += ext(2.0) * GWEIGHT(k);
-    gauss_18 += ext(2.0) * GWEIGHT(k) * pow(ext(KNODE(2 * k)), ext(18));
+// The n-point Gauss-Legendre rule, positive nodes first (decreasing) and
+// their weights, by Newton's method from the usual cosine guesses.
+struct GaussRule {
+  std::vector<ext> x, w;
+};
+GaussRule gauss_legendre(std::int32_t n) {
+  GaussRule g;
+  for (std::int32_t i = 1; i <= n / 2; ++i) {
+    ext x = std::cos(3.14159265358979323846 * (i - 0.25) / (n + 0.5));
+    for (std::int32_t it = 0; it < 12; ++it) {
+      const ValueAndSlope v = legendre(n, x);
+      x = x - v.p / v.dp;
+    }
+    const ValueAndSlope v = legendre(n, x);
+    g.x.push_back(x);
+    g.w.push_back(ext(2.0) / ((ext(1.0) - x * x) * v.dp * v.dp));
   }
-  for (std::int32_t j = 1; j <= 10; ++j) {
-    kronrod_sum += ext(2.0) * KWEIGHT(j);
-    kronrod_30 += ext(2.0) * KWEIGHT(j) * pow(ext(KNODE(j)), ext(30));
+  return g;
+}
+
+// The integral over [-1, 1] of an even function, by a Gauss rule.
+template <class F>
+ext integrate_even(const GaussRule& g, F f) {
+  ext s = 0.0;
+  for (std::size_t i = 0; i < g.x.size(); ++i) s = s + ext(2.0) * g.w[i] * f(g.x[i]);
+  return s;
+}
+
+// All of P_0(x) ... P_11(x).
+std::vector<ext> legendre_all(ext x) {
+  std::vector<ext> p{ext(1.0), x};
+  for (std::int32_t k = 2; k <= 11; ++k)
+    p.push_back((ext(2 * k - 1) * x * p[k - 1] - ext(k - 1) * p[k - 2]) / ext(k));
+  return p;
+}
+
+struct ExactRule {
+  std::vector<ext> knode, kweight, gweight;  // cells 1 ... 11, 1 ... 11, 1 ... 5
+};
+
+ExactRule exact_rule() {
+  const GaussRule g10 = gauss_legendre(10);
+  const GaussRule g20 = gauss_legendre(20);  // exact for the degree-31 integrands below
+
+  // E11 = P11 + a9 P9 + a7 P7 + a5 P5 + a3 P3 + a1 P1, orthogonal to P10 P_k
+  // for odd k < 11 (even k are orthogonal by parity): a 5 x 5 linear system.
+  const std::int32_t odd[5] = {1, 3, 5, 7, 9};
+  std::vector<std::vector<ext>> A(5, std::vector<ext>(6, ext(0.0)));
+  for (std::int32_t r = 0; r < 5; ++r) {
+    for (std::int32_t c = 0; c <= 5; ++c) {
+      const std::int32_t degree = c < 5 ? odd[c] : 11;
+      A[r][c] = integrate_even(g20, [&](ext x) {
+        const std::vector<ext> p = legendre_all(x);
+        return p[10] * p[odd[r]] * p[degree];
+      });
+    }
+    A[r][5] = ext(0.0) - A[r][5];
   }
-  EXPECT_NEAR(dbl(gauss_sum), 2.0, 1e-15);
-  EXPECT_NEAR(dbl(kronrod_sum), 2.0, 1e-15);
-  EXPECT_NEAR(dbl(gauss_18), 2.0 / 19.0, 1e-14);
-  EXPECT_NEAR(dbl(kronrod_30), 2.0 / 31.0, 1e-14);
-  // Neither rule is exact one degree further.
-  ext gauss_20 = 0.0;
-  for (std::int32_t k = 1; k <= 5; ++k) gauss_20 += ext(2.0) * GWEIGHT(k) * pow(ext(KNODE(2 * k)), ext(20));
-  EXPECT_TRUE(abs(gauss_20 - ext(2.0) / 21.0) > 1e-8);
+  for (std::int32_t c = 0; c < 5; ++c) {  // Gaussian elimination with partial pivoting
+    std::int32_t pivot = c;
+    for (std::int32_t r = c + 1; r < 5; ++r)
+      if (abs(A[r][c]) > abs(A[pivot][c])) pivot = r;
+    for (std::int32_t k = 0; k <= 5; ++k) std::swap(A[c][k], A[pivot][k]);
+    for (std::int32_t r = 0; r < 5; ++r) {
+      if (r == c) continue;
+      const ext f = A[r][c] / A[c][c];
+      for (std::int32_t k = c; k <= 5; ++k) A[r][k] = A[r][k] - f * A[c][k];
+    }
+  }
+  std::vector<ext> a(12, ext(0.0));
+  for (std::int32_t c = 0; c < 5; ++c) a[odd[c]] = A[c][5] / A[c][c];
+  a[11] = 1.0;
+  const auto stieltjes = [&](ext x) {
+    const std::vector<ext> p = legendre_all(x);
+    ext e = 0.0;
+    for (std::int32_t k = 1; k <= 11; k += 2) e = e + a[k] * p[k];
+    return e;
+  };
+
+  // The Kronrod nodes interlace the Gauss nodes: one in (g1, 1), one
+  // between each pair of Gauss nodes, and 0. Bisection to the last bit.
+  std::vector<ext> nodes;  // KNODE(1 ... 11)
+  for (std::int32_t i = 0; i < 5; ++i) {
+    ext lo = g10.x[i], hi = i == 0 ? ext(1.0) : g10.x[i - 1];
+    const bool rising = stieltjes(hi) > 0.0;
+    for (std::int32_t it = 0; it < 80; ++it) {
+      const ext mid = (lo + hi) / 2.0;
+      if ((stieltjes(mid) > 0.0) == rising) hi = mid; else lo = mid;
+    }
+    nodes.push_back((lo + hi) / 2.0);
+    nodes.push_back(g10.x[i]);
+  }
+  nodes.push_back(ext(0.0));
+
+  ExactRule rule;
+  rule.knode = nodes;
+  // Interpolatory weights: the integral of the Lagrange polynomial of each
+  // node over the 21 nodes +-KNODE(j) and 0.
+  std::vector<ext> all{ext(0.0)};
+  for (std::int32_t j = 0; j < 10; ++j) {
+    all.push_back(nodes[j]);
+    all.push_back(ext(0.0) - nodes[j]);
+  }
+  for (std::int32_t j = 0; j < 11; ++j) {
+    const ext xj = nodes[j];
+    const auto lagrange = [&](ext x) {  // l_j(x) + l_j(-x), even
+      ext l1 = 1.0, l2 = 1.0, lj = 1.0;
+      bool skipped = false;
+      for (const ext xi : all) {
+        if (!skipped && xi == xj) { skipped = true; continue; }
+        l1 = l1 * (x - xi);
+        l2 = l2 * (ext(0.0) - x - xi);
+        lj = lj * (xj - xi);
+      }
+      return (l1 + l2) / lj / 2.0;
+    };
+    const ext w = integrate_even(g20, lagrange);
+    rule.kweight.push_back(w);
+  }
+  rule.gweight = g10.w;
+  return rule;
+}
+
+// The double read from v (> 0) rounded to 16 significant digits; `margin`
+// is how far, in units of the 16th digit, v lies from a rounding tie.
+double to_16_digits(ext v, double& margin) {
+  std::int32_t p = 0;  // 10^15 <= v 10^p < 10^16
+  ext scale = 1.0;
+  while (v * scale < ext(1.0E15)) {
+    scale = scale * 10.0;
+    ++p;
+  }
+  const ext s = v * scale;  // the 16 digits, before rounding
+  const ext e8 = 1.0E8;
+  std::int32_t hi = static_cast<std::int32_t>(s / e8);
+  ext rem = s - ext(hi) * e8;
+  if (rem < 0.0) { --hi; rem = rem + e8; }
+  std::int32_t lo = static_cast<std::int32_t>(rem);
+  const ext fraction = rem - ext(lo);
+  margin = dbl(abs(fraction - 0.5));
+  if (fraction >= 0.5) ++lo;
+  if (lo == 100000000) { ++hi; lo = 0; }
+  char text[64];
+  std::snprintf(text, sizeof text, "%08d%08de-%d", static_cast<int>(hi), static_cast<int>(lo),
+                static_cast<int>(p));
+  return std::strtod(text, nullptr);
+}
+
+TEST(QK21Tables, AreTheExactRuleRoundedTo16DigitsBitForBit) {
+  const ExactRule exact = exact_rule();
+  const struct {
+    const char* table;
+    std::int32_t n;
+    const FixedArray<double, 11>* table11;
+    const FixedArray<double, 5>* table5;
+    const std::vector<ext>* values;
+  } tables[] = {{"KNODE", 10, &KNODE, nullptr, &exact.knode},  // KNODE(11) = 0 is checked below
+                {"KWEIGHT", 11, &KWEIGHT, nullptr, &exact.kweight},
+                {"GWEIGHT", 5, nullptr, &GWEIGHT, &exact.gweight}};
+  for (const auto& t : tables) {
+    for (std::int32_t i = 1; i <= t.n; ++i) {
+      const double entry = t.table11 ? (*t.table11)(i) : (*t.table5)(i);
+      double margin = 0.0;
+      const double expected = to_16_digits((*t.values)[static_cast<std::size_t>(i - 1)], margin);
+      // The computed values are good to a few 1e-19, a few thousandths of the
+      // 16th digit; the closest entry to a tie, KWEIGHT(7) = 0.12349197626206585...,
+      // lies a hundredth of it away.
+      EXPECT_GT(margin, 0.005) << t.table << "(" << i << ") is too close to a rounding tie";
+      EXPECT_EQ(bits(entry), bits(expected)) << t.table << "(" << i << ") = " << entry;
+    }
+  }
+  EXPECT_EQ(bits(KNODE(11)), bits(0.0));
+}
+
+// What the rule is for: the weights sum to 2, the Gauss rule integrates x^18
+// and the Kronrod rule x^30 over [-1, 1] to the accuracy of the entries, and
+// neither is exact one even degree further.
+TEST(QK21Tables, GaussRuleHasDegree19AndKronrodRuleDegree31) {
+  const auto moment = [](bool gauss, std::int32_t degree) {
+    ext s = gauss ? ext(0.0) : (degree == 0 ? ext(KWEIGHT(11)) : ext(0.0));
+    for (std::int32_t j = 1; j <= 10; ++j) {
+      if (gauss && j % 2 == 1) continue;
+      const ext w = gauss ? ext(GWEIGHT(j / 2)) : ext(KWEIGHT(j));
+      ext power = 1.0;
+      for (std::int32_t i = 0; i < degree; ++i) power = power * KNODE(j);
+      s = s + ext(2.0) * w * power;
+    }
+    return s;
+  };
+  for (std::int32_t degree = 0; degree <= 32; degree += 2) {
+    const ext exact = ext(2.0) / ext(degree + 1);
+    SCOPED_TRACE("degree " + std::to_string(degree));
+    const double gauss_error = dbl(abs(moment(true, degree) - exact));
+    const double kronrod_error = dbl(abs(moment(false, degree) - exact));
+    if (degree <= 18) EXPECT_LT(gauss_error, 1e-15);
+    else EXPECT_GT(gauss_error, 1e-9);
+    if (degree <= 30) EXPECT_LT(kronrod_error, 1e-15);
+    else EXPECT_GT(kronrod_error, 1e-12);
+  }
 }
 
 // --- The integrand calls ------------------------------------------------
@@ -155,18 +334,20 @@ TEST(QK21Calls, ReversedIntervalCallsTheRightPointOfEachPairFirst) {
 TEST(QK21Calls, OrdinaryIntervalIsNeverEvaluatedAtItsEnds) {
   const struct {
     double a, b;
-  } intervals[] = {{2.0, 3.0}, {0.0761781558591553, 0.187217516976738}, {-7.5, 1.0e-3}, {1.0e6, 1.0e6 + 1.0}};
+  } intervals[] = {{2.0, 3.0}, {0.0761781558591553, 0.187217516976738}, {-7.5, 1.0e-3}, {1.0e6, 1.0e6 + 1.0},
+                   // a + b overflows double but not the extended range: c is still finite
+                   {1.0e308, 1.7e308}};
   const std::int32_t order[] = {2, 4, 6, 8, 10, 1, 3, 5, 7, 9};
   for (const auto& iv : intervals) {
     apply(zero, iv.a, iv.b);
     ASSERT_EQ(abscissae.size(), 21u);
     const ext c = (ext(iv.a) + iv.b) / 2.0, h = (ext(iv.b) - iv.a) / 2.0;
     const ext tolerance = ext(2.0) * std::ldexp(1.0, std::ilogb(std::fmax(std::fabs(iv.a), std::fabs(iv.b))) - 52);
-    EXPECT_TRUE(abs(abscissae[0] - c) <= tolerance);
+    EXPECT_LE(abs(ext(abscissae[0]) - c), tolerance);
     for (std::size_t i = 0; i < 10; ++i) {
       const ext d = h * KNODE(order[i]);
-      EXPECT_TRUE(abs(abscissae[1 + 2 * i] - (c - d)) <= tolerance) << "pair " << i + 1;
-      EXPECT_TRUE(abs(abscissae[2 + 2 * i] - (c + d)) <= tolerance) << "pair " << i + 1;
+      EXPECT_LE(abs(ext(abscissae[1 + 2 * i]) - (c - d)), tolerance) << "pair " << i + 1;
+      EXPECT_LE(abs(ext(abscissae[2 + 2 * i]) - (c + d)), tolerance) << "pair " << i + 1;
     }
     for (double x : abscissae) {
       EXPECT_GT(x, iv.a);
@@ -259,6 +440,7 @@ TEST(QK21Reference, ResultsMatchAnIndependentModelOfTheArithmeticBitForBit) {
       {"cubic", cubic, 0.2, 0.9, 0xBFB6C5F92C5F92C5, 0x3CF4FEABCDCB34CC, 0x3FB7DE4B2ACA0922, 0x3FA2479E83DACE03},  // floor
       {"cubic", cubic, -0.6, -0.1, 0x3FA30CF87D9C54A7, 0x3CE0C5E19E92AC2A, 0x3FA31193F0EBC87E, 0x3F8662AF40BFEF30},  // floor
       {"peak", peak, 0.01, 0.2, 0x405262D08889AC0F, 0x3FE0A53B33E1BC26, 0x405262D08889AC0F, 0x4055A3F60B163ECB},  // sharpened
+      {"peak", peak, 0.03771000000000002, 0.23984000000000003, 0x4035C127BC808512, 0x3EF3C7969B73230B, 0x4035C127BC808512, 0x40327E3925DD6F6F},  // sharpened, (200 ERREST) / DEVINT
       // clang-format on
   };
   for (const auto& cs : cases) {

@@ -37,13 +37,17 @@ TEST(QMACO, StoresTheBindingBitPatternsWhateverTheArgumentsHeld) {
   }
 }
 
-// The values are the neighbours the documentation names: 1.0E-15, the largest
-// subnormal, and four units in the last place below the largest double.
+// The values are the neighbours the documentation names: 1.0E-15, which is
+// neither the unit in the last place of 1.0 nor half of it but lies between
+// four and five of those units (so near 1 a relative tolerance of RELPREC
+// admits four units and not five), the largest subnormal, and four units in
+// the last place below the largest double.
 TEST(QMACO, ValuesLieNextToTheBetterKnownLimitsNotOnThem) {
   double RELPREC, UNDERLIM, OVERLIM;
   QMACO(RELPREC, UNDERLIM, OVERLIM);
-  EXPECT_EQ(RELPREC, 1.0E-15);
-  EXPECT_NE(RELPREC, std::numeric_limits<double>::epsilon());
+  const double unit = std::numeric_limits<double>::epsilon();
+  EXPECT_GT(RELPREC, 4.0 * unit);
+  EXPECT_LT(RELPREC, 5.0 * unit);
   EXPECT_EQ(UNDERLIM, std::nextafter(std::numeric_limits<double>::min(), 0.0));
   EXPECT_EQ(UNDERLIM, std::ldexp(std::ldexp(1.0, 52) - 1.0, -1074));
   double four_below = std::numeric_limits<double>::max();

@@ -4,7 +4,8 @@
 // Expected strings come from the exact decimal expansion of each double,
 // worked out by hand or with exact integer arithmetic in the comments; the
 // property test compares against glibc's printf, an independent binary-to-
-// decimal conversion, and rounds the 16-digit string by integer arithmetic.
+// decimal conversion, rounds the 16-digit string by integer arithmetic and
+// takes the digits back to a value in extended precision.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,10 +13,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <string>
 
 #include "driver/fields.hpp"
+#include "runtime/extended.hpp"
 
 namespace oscillg {
 namespace {
@@ -91,18 +94,68 @@ TEST(ExponentialField, TableOfCases) {
   }
 }
 
-TEST(ExponentialField, TheDoubleNearestPoint1235LiesBelowIt) {
-  // The premise of the string-rounding case: rounding the value itself to three
-  // digits would give .123.
-  char exact[64];
-  std::snprintf(exact, sizeof exact, "%.20f", 0.1235);
-  EXPECT_STREQ(exact, "0.12349999999999999867");
+// True if the double v (0 < v < 1) lies below N / 10^4, by exact integer
+// arithmetic on v = M 2^-S with the integer significand M.
+bool below_ten_thousandths(double v, std::uint64_t N) {
+  int e = 0;
+  const double fraction = std::frexp(v, &e);  // v = fraction 2^e, 0.5 <= fraction < 1
+  const auto M = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  const int S = 53 - e;  // 53 ... 66 for v in [1.0E-4, 1)
+  const unsigned __int128 lhs = static_cast<unsigned __int128>(M) * 10000u;
+  const unsigned __int128 rhs = static_cast<unsigned __int128>(N) << S;
+  return lhs < rhs;
+}
+
+TEST(ExponentialField, ThreeDigitsRoundTheSixteenDigitStringNotTheValue) {
+  // Every 0.abc5 below 0.5: its double lies within half an ulp of it, at most
+  // 2^-55 (about 2.8E-17), less than half a unit in the 16th digit (5E-17), so
+  // its 16-digit string is abc5000000000000, and the 3-digit field rounds up
+  // to abc + 1, also where the double lies below 0.abc5 (rounding the value
+  // itself would give abc there).
+  int below = 0;
+  for (std::uint64_t N = 1005; N <= 4995; N += 10) {
+    const double v = static_cast<double>(N) / 10000.0;
+    SCOPED_TRACE(v);
+    if (below_ten_thousandths(v, N)) ++below;
+    EXPECT_EQ(field16(v), padded("." + std::to_string(N) + "000000000000D+00", 24));
+    EXPECT_EQ(field3(v), padded("." + std::to_string(N / 10 + 1) + "D+00", 11));
+  }
+  // The premise: many of these doubles lie below their decimal (0.1235 among them).
+  EXPECT_TRUE(below_ten_thousandths(0.1235, 1235));
+  EXPECT_GT(below, 50);
+}
+
+TEST(ExponentialField, NonFiniteValuesAreAsterisks) {
+  const double values[] = {std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(field16(v), std::string(24, '*'));
+    EXPECT_EQ(field3(v), std::string(11, '*'));
+  }
 }
 
 TEST(ExponentialField, OverlongResultIsAsterisks) {
   EXPECT_EQ(exponential_field(1.0, 8, 3).view(), ".100D+01");   // exactly fills 8 columns
   EXPECT_EQ(exponential_field(-1.0, 8, 3).view(), "********");  // "-.100D+01" needs 9
   EXPECT_EQ(exponential_field(1.0, 7, 3).view(), "*******");
+}
+
+// A width or digit count outside what the fields hold is a fault of the
+// caller: the fatal run-time error, naming the field code's file.
+TEST(FieldDeathTest, WidthOrDigitsOutOfRangeIsFatal) {
+  // "fast": the child is forked, not the test program started again, which a
+  // program built for another machine could not be without its emulator.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EQ(integer_field(1, FIELD_CAPACITY).length, FIELD_CAPACITY);
+  EXPECT_EQ(exponential_field(1.0, FIELD_CAPACITY, FIELD_DIGITS).length, FIELD_CAPACITY);
+  const char* const fatal = "driver/fields\\.cpp:[0-9]+: fatal run-time error";
+  EXPECT_EXIT(integer_field(1, FIELD_CAPACITY + 1), ::testing::ExitedWithCode(1), fatal);
+  EXPECT_EXIT(integer_field(1, 0), ::testing::ExitedWithCode(1), fatal);
+  EXPECT_EXIT(exponential_field(1.0, FIELD_CAPACITY + 1, 3), ::testing::ExitedWithCode(1), fatal);
+  EXPECT_EXIT(exponential_field(1.0, 24, FIELD_DIGITS + 1), ::testing::ExitedWithCode(1), fatal);
+  EXPECT_EXIT(exponential_field(1.0, 24, 0), ::testing::ExitedWithCode(1), fatal);
 }
 
 TEST(IntegerField, TableOfCases) {
@@ -211,14 +264,18 @@ void check_property(double v) {
   EXPECT_EQ(p3.digits, std::to_string(q)) << f16 << " / " << f3;
   EXPECT_EQ(p3.E, E3) << f16 << " / " << f3;
 
-  // Parse back (extended precision has the range for every E): the field's
-  // value lies within half a unit of the 16th digit of v, up to the rounding
-  // of the parse and of the power of ten to 64 bits (a few 2^-64 of |v|).
-  const std::string number = "0." + p16.digits + "e" + std::to_string(p16.E);
-  const long double back = std::strtold(number.c_str(), nullptr);
-  const long double magnitude = std::fabs(static_cast<long double>(v));
-  const long double half_unit = 0.5L * std::pow(10.0L, static_cast<long double>(p16.E - 16));
-  EXPECT_LE(std::fabs(back - magnitude), half_unit + 0x1p-61L * magnitude) << f16;
+  // Back to a value (extended precision has the range for every E): the
+  // 16-digit integer d1...d16 is exact in 64 bits, and d1...d16 10^(E - 16)
+  // lies within half a unit of the 16th digit of v, up to the rounding of the
+  // power of ten and of the product to 64 bits (a few 2^-64 of |v|).
+  const std::int32_t high = std::stoi(p16.digits.substr(0, 8));
+  const std::int32_t low = std::stoi(p16.digits.substr(8));
+  const ext digits = ext(high) * 100000000.0 + low;
+  const ext scale = pow(ext(10.0), ext(p16.E - 16));
+  const ext back = digits * scale;
+  const ext magnitude = abs(ext(v));
+  const ext half_unit = ext(0.5) * scale;
+  EXPECT_TRUE(abs(back - magnitude) <= half_unit + ext(0x1p-61) * magnitude) << f16;
 }
 
 TEST(ExponentialField, PropertiesOverRandomBitPatterns) {

@@ -23,7 +23,7 @@ TEST(CheckedAddDeathTest, OverflowEndsRunNamingFileAndLine) {
   volatile std::int32_t big = INT32_MAX;
   auto overflow = [&] { checked_add(big, 1); }; const int line = __LINE__;
   EXPECT_EXIT(overflow(), testing::ExitedWithCode(1),
-              "tests/runtime_test.cpp:" + std::to_string(line) + ": fatal run-time error: .*overflow");
+              "^tests/runtime_test.cpp:" + std::to_string(line) + ": fatal run-time error: .*overflow");
   EXPECT_EXIT(checked_add(INT32_MIN, -1 - static_cast<std::int32_t>(big - big)),
               testing::ExitedWithCode(1), "tests/runtime_test.cpp:[0-9]+: fatal run-time error");
 }
@@ -46,7 +46,7 @@ TEST(FixedArrayDeathTest, SubscriptOutsideBoundsEndsRunNamingFileAndLine) {
   volatile std::int32_t i = 4;
   auto outside = [&] { a(i) = 1; }; const int line = __LINE__;
   EXPECT_EXIT(outside(), testing::ExitedWithCode(1),
-              "tests/runtime_test.cpp:" + std::to_string(line) + ": fatal run-time error: .*bounds");
+              "^tests/runtime_test.cpp:" + std::to_string(line) + ": fatal run-time error: .*bounds");
   EXPECT_EXIT(a(i - 4) = 1, testing::ExitedWithCode(1), "runtime_test.cpp:[0-9]+");
   // A view checks against its own declared extent, not the array's capacity.
   ArrayRef<std::int32_t> view(a, 2);
