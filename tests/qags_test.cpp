@@ -516,6 +516,24 @@ TEST(QAGSNonFinite, OverflowingSumOfFiniteValuesIsCode7WithAFiniteError) {
   EXPECT_EQ(r.NFUNC, r.evaluations);
 }
 
+// 2^1023 on the 17 doubles [2 - 15u, 2 + 2u]: the rule's sums overflow and
+// every result is NaN, so no target is ever met and the list fills. On the
+// way, the pass with 252 subintervals searches ORDER for a large subinterval
+// up to place 252, NSUB itself (the bound MAXSUB + 3 - NSUB applies only
+// beyond 252): this run depends on that place being examined, and a search
+// stopping one place earlier would end the call at 253 subintervals.
+double top_binade(const double&) { ++evaluations; return 0x1p1023; }
+
+TEST(QAGSNonFinite, SearchWith252SubintervalsExaminesPlace252) {
+  set_known_history();
+  const Outcome r = integrate(top_binade, 2.0 - 15.0 * u, 2.0 + 2.0 * u, 0.0, 1.0E-15);
+  EXPECT_EQ(r.ICODE, 7);
+  EXPECT_EQ(r.NFUNC, FULL_LIST_NFUNC);
+  EXPECT_EQ(r.NFUNC, r.evaluations);
+  EXPECT_TRUE(std::isnan(r.ANSWER)) << r.ANSWER;
+  EXPECT_TRUE(std::isnan(r.ANSERR)) << r.ANSERR;
+}
+
 TEST(QAGSInput, BothTolerancesNegativeIsAnInputErrorWithoutAnyEvaluation) {
   const double tolerances[][2] = {{-1.0, -1.0}, {-1.0E-300, -5.0}};
   for (const auto& t : tolerances) {
