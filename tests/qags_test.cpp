@@ -476,6 +476,64 @@ TEST(QAGSNonFinite, InfiniteOrNaNResultIsCode7WhateverTheLoopEndedWith) {
   }
 }
 
+// Finite values whose integral overflows: 1.5 * 2^1022 on [0, 4], except at
+// the points left of 2 where the first rule evaluates it, where it is 0. The
+// first rule so sees a jump and gives a finite integral and error; every later
+// rule sees the constant, two halves of [0, 4] hold 3 * 2^1022 each, and the
+// plain result, their sum and more, overflows while the error sum stays
+// finite: code 7 with a finite ANSERR.
+constexpr double HUGE_LEVEL = 0x1.8p1022;
+double first_rule_nodes[21];
+std::int32_t nodes_recorded = -1;  // -1: evaluating, not recording
+double huge_level_hidden_from_the_first_rule(const double& x) {
+  ++evaluations;
+  if (nodes_recorded >= 0) {
+    first_rule_nodes[nodes_recorded++] = x;
+    return 0.0;
+  }
+  for (const double node : first_rule_nodes) {
+    if (x == node && x < 2.0) return 0.0;
+  }
+  return HUGE_LEVEL;
+}
+
+TEST(QAGSNonFinite, OverflowingSumOfFiniteValuesIsCode7WithAFiniteError) {
+  double INTEGRAL, ERREST, ABSINT, DEVINT;
+  nodes_recorded = 0;
+  QK21(huge_level_hidden_from_the_first_rule, 0.0, 4.0, INTEGRAL, ERREST, ABSINT, DEVINT);
+  ASSERT_EQ(nodes_recorded, 21);
+  nodes_recorded = -1;
+  QK21(huge_level_hidden_from_the_first_rule, 0.0, 4.0, INTEGRAL, ERREST, ABSINT, DEVINT);
+  ASSERT_TRUE(std::isfinite(INTEGRAL) && std::isfinite(ERREST));
+  ASSERT_GT(ext(HUGE_LEVEL) * 4.0, ext(std::numeric_limits<double>::max()));
+
+  set_known_history();
+  const Outcome r = integrate(huge_level_hidden_from_the_first_rule, 0.0, 4.0, 1.0E-10, 0.0);
+  EXPECT_EQ(r.ICODE, 7);
+  EXPECT_TRUE(std::isinf(r.ANSWER) && r.ANSWER > 0) << r.ANSWER;
+  EXPECT_TRUE(std::isfinite(r.ANSERR)) << r.ANSERR;
+  EXPECT_GT(r.NFUNC, 21);
+  EXPECT_EQ(r.NFUNC, r.evaluations);
+}
+
+// 2^1023 on the 17 doubles [2 - 15u, 2 + 2u]: the rule's sums overflow and
+// every result is NaN, so no target is ever met and the list fills. On the
+// way, the pass with 252 subintervals searches ORDER for a large subinterval
+// up to place 252, NSUB itself (the bound MAXSUB + 3 - NSUB applies only
+// beyond 252): this run depends on that place being examined, and a search
+// stopping one place earlier would end the call at 253 subintervals.
+double top_binade(const double&) { ++evaluations; return 0x1p1023; }
+
+TEST(QAGSNonFinite, SearchWith252SubintervalsExaminesPlace252) {
+  set_known_history();
+  const Outcome r = integrate(top_binade, 2.0 - 15.0 * u, 2.0 + 2.0 * u, 0.0, 1.0E-15);
+  EXPECT_EQ(r.ICODE, 7);
+  EXPECT_EQ(r.NFUNC, FULL_LIST_NFUNC);
+  EXPECT_EQ(r.NFUNC, r.evaluations);
+  EXPECT_TRUE(std::isnan(r.ANSWER)) << r.ANSWER;
+  EXPECT_TRUE(std::isnan(r.ANSERR)) << r.ANSERR;
+}
+
 TEST(QAGSInput, BothTolerancesNegativeIsAnInputErrorWithoutAnyEvaluation) {
   const double tolerances[][2] = {{-1.0, -1.0}, {-1.0E-300, -5.0}};
   for (const auto& t : tolerances) {
