@@ -74,18 +74,10 @@ class X87Range {
   mpfr_flags_t flags_;
 };
 
-// An MPFR variable of 64 bits.
-class Var {
- public:
-  Var() { mpfr_init2(v_, PRECISION); }
-  ~Var() { mpfr_clear(v_); }
-  Var(const Var&) = delete;
-  Var& operator=(const Var&) = delete;
-  mpfr_ptr get() { return v_; }
-
- private:
-  mpfr_t v_;
-};
+// MPFR variables of 64 bits are declared with MPFR_DECL_INIT, which gives
+// their significand storage in the caller's frame: the functions allocate
+// nothing (mpfr_init2 would take it from the heap on every call) and need no
+// mpfr_clear.
 
 // Exact: every value of the format is a 64-bit integer times a power of two
 // within the x87 range.
@@ -116,10 +108,10 @@ ext get(mpfr_srcptr from) {
   if (mpfr_inf_p(from)) return from_bits({static_cast<std::uint16_t>(sign | 0x7fff), 1ull << 63});
   if (mpfr_zero_p(from)) return from_bits({sign, 0});
   const mpfr_exp_t x = mpfr_get_exp(from);  // |from| in [2^(x-1), 2^x)
-  Var scaled;
-  mpfr_abs(scaled.get(), from, MPFR_RNDN);
-  mpfr_set_exp(scaled.get(), 64);  // now in [2^63, 2^64): an integer
-  std::uint64_t m = mpfr_get_uj(scaled.get(), MPFR_RNDN);
+  MPFR_DECL_INIT(scaled, PRECISION);
+  mpfr_abs(scaled, from, MPFR_RNDN);
+  mpfr_set_exp(scaled, 64);  // now in [2^63, 2^64): an integer
+  std::uint64_t m = mpfr_get_uj(scaled, MPFR_RNDN);
   std::int32_t e = static_cast<std::int32_t>(x) - 1 + BIAS;
   if (e < 1) {  // subnormal: exact after mpfr_subnormalize
     m >>= 1 - e;
@@ -132,38 +124,38 @@ ext get(mpfr_srcptr from) {
 template <class F>
 ext evaluate(F f) {
   const X87Range range;
-  Var result;
-  int ternary = f(result.get());
-  ternary = mpfr_check_range(result.get(), ternary, MPFR_RNDN);
-  mpfr_subnormalize(result.get(), ternary, MPFR_RNDN);
-  return get(result.get());
+  MPFR_DECL_INIT(result, PRECISION);
+  int ternary = f(result);
+  ternary = mpfr_check_range(result, ternary, MPFR_RNDN);
+  mpfr_subnormalize(result, ternary, MPFR_RNDN);
+  return get(result);
 }
 
 }  // namespace
 
 ext exp(const ext x) {
   return evaluate([&](mpfr_ptr r) {
-    Var a;
-    set(a.get(), x);
-    return mpfr_exp(r, a.get(), MPFR_RNDN);
+    MPFR_DECL_INIT(a, PRECISION);
+    set(a, x);
+    return mpfr_exp(r, a, MPFR_RNDN);
   });
 }
 
 ext sin(const ext x) {
   return evaluate([&](mpfr_ptr r) {
-    Var a;
-    set(a.get(), x);
-    return mpfr_sin(r, a.get(), MPFR_RNDN);
+    MPFR_DECL_INIT(a, PRECISION);
+    set(a, x);
+    return mpfr_sin(r, a, MPFR_RNDN);
   });
 }
 
 ext pow(const ext x, const ext y) {
   return evaluate([&](mpfr_ptr r) {
-    Var a;
-    Var b;
-    set(a.get(), x);
-    set(b.get(), y);
-    return mpfr_pow(r, a.get(), b.get(), MPFR_RNDN);
+    MPFR_DECL_INIT(a, PRECISION);
+    MPFR_DECL_INIT(b, PRECISION);
+    set(a, x);
+    set(b, y);
+    return mpfr_pow(r, a, b, MPFR_RNDN);
   });
 }
 

@@ -37,7 +37,8 @@
 // of m, so that an early agreement returns what a one-pass-at-a-time routine
 // returns. With the software extended type (runtime/soft_ext.hpp) a step is
 // some hundred integer instructions instead of a few x87 ones; the batches
-// let the processor overlap those of different passes in the same way. Every pass yields the bits of the reference JBESS_PLAIN
+// let the processor overlap those of different passes in the same way.
+// Every pass yields the bits of the reference JBESS_PLAIN
 // (special/jbess_plain.cpp), as the tests check; the two rewritings below are
 // exact for every argument, not just for the integrand's:
 //   - (k * c_k) * 2 is formed as (2k) * c_k. Both products are exact, since
