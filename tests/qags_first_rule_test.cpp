@@ -38,8 +38,8 @@ void expect_bits(double actual, double expected) {
       << std::hexfloat << actual;
 }
 
-// Values seen only by the rule on [-1, 1] (at 0 and at +-KNODE(1), which no
-// later rule evaluates) count here.
+// Evaluations at the points that only the rule on the whole interval sees
+// (no later rule has them among its abscissae) count here.
 std::int64_t first_rule_points = 0;
 
 // LEVEL on [-1, 1], except at three points of the rule on the whole
@@ -95,11 +95,14 @@ TEST(QAGSFirstRule, ErrorOneUnitAboveTheRoundingLevelIsNotRoundOff) {
 // x^-1.5 on [0, 1] with a spike SPIKE at 1/2, the centre of the first rule,
 // and the value -DIP at its node 1/2 - KNODE(1)/2; neither point is
 // evaluated by a later rule. The spike makes ABSWHOLE (about 7.5E7) dwarf
-// every later result; the dip takes 2 DIP times the node's weight from
-// FIRSTMAG and adds as much to ABSWHOLE, and so places FIRSTMAG against
-// (1 - 50 RELPREC) ABSWHOLE. Each case sets SPIKE and DIP.
+// every later result; the dip, the one negative value, makes FIRSTMAG fall
+// short of ABSWHOLE by twice its term in the rule (about 5.0E-14 ABSWHOLE
+// here), and so places FIRSTMAG against (1 - 50 RELPREC) ABSWHOLE. Each case
+// sets SPIKE and DIP.
 double SPIKE = 0.0, DIP = 0.0;
-constexpr double DIP_NODE = 0.5 - 0.5 * KNODE(1);  // exact: 0.5 KNODE(1) is within a factor 2 of 0.5
+// The rule's abscissa c - h KNODE(1): the difference is exact, in double as
+// in 64 bits, as 0.5 KNODE(1) lies within a factor 2 of 0.5.
+constexpr double DIP_NODE = 0.5 - 0.5 * KNODE(1);
 double spike_and_dip(const double& x) {
   ++evaluations;
   if (x == 0.5) {
@@ -114,9 +117,9 @@ double spike_and_dip(const double& x) {
 }
 
 enum class Place {
-  AtTheBound,             // FIRSTMAG == (1 - 50 RELPREC) ABSWHOLE exactly
-  BelowThe49Bound,        // above it, but below (1 - 49 RELPREC) ABSWHOLE
-  OneUnitBelowTheBound,   // one unit in the last of the bound's 64 bits below it
+  AtTheBound,            // FIRSTMAG == (1 - 50 RELPREC) ABSWHOLE exactly
+  AboveTheBound,         // above it, but below (1 - 49 RELPREC) ABSWHOLE
+  OneUnitBelowTheBound,  // one unit in the last of the bound's 64 bits below it
 };
 
 TEST(QAGSSignTest, FirstRuleBelowOneMinus50RelprecOfAbswholeSkipsTheDivergenceTest) {
@@ -133,7 +136,7 @@ TEST(QAGSSignTest, FirstRuleBelowOneMinus50RelprecOfAbswholeSkipsTheDivergenceTe
       {"at the bound", 1001084400.0, 3.2E-4, Place::AtTheBound, 5},
       // Above the bound, but below (1 - 49 RELPREC) ABSWHOLE: one sign, the
       // divergence test fails.
-      {"above the bound", 1.0E9, 3.15E-4, Place::BelowThe49Bound, 5},
+      {"above the bound", 1.0E9, 3.15E-4, Place::AboveTheBound, 5},
       // One unit of the 64-bit bound below it: f changes sign, and with both
       // results below 0.01 ABSWHOLE the divergence test is skipped; the
       // extrapolated value is returned with code 0.
@@ -153,7 +156,7 @@ TEST(QAGSSignTest, FirstRuleBelowOneMinus50RelprecOfAbswholeSkipsTheDivergenceTe
       case Place::AtTheBound:
         ASSERT_TRUE(FIRSTMAG == bound);
         break;
-      case Place::BelowThe49Bound:
+      case Place::AboveTheBound:
         ASSERT_TRUE(FIRSTMAG > bound && FIRSTMAG < (ext(1.0) - ext(49.0) * RELPREC) * ABSINT);
         break;
       case Place::OneUnitBelowTheBound:
