@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <ios>
 
@@ -30,8 +31,8 @@ using qags_testing::set_known_history;
 // last bisection, so PEAK moves the plain sum TOTINT of that pass alone, in
 // steps far below one unit in its last place, and nothing before it. Neither
 // point value changes the integral, 1 / (1 - EXPONENT) - SHIFT. With zero
-// tolerances the loop bisects [0, 2^-k] over and over and ends when more
-// than five extrapolations have brought no gain.
+// tolerances, after a few bisections elsewhere every pass bisects [0, 2^-k]
+// and extrapolates, until the loop ends by the no-gain test (code 4).
 constexpr double EXPONENT = 0.999;
 double SHIFT = 0.0, AT_HALF = 0.0, PEAK_AT = -1.0, PEAK = 0.0;
 double shifted_power(const double& x) {
@@ -51,18 +52,19 @@ TEST(QAGSDivergenceTest, RatioOfExactly0_01AndResultOfExactly0_01AbswholeAreNotD
   } const cases[] = {
       // f < 0 at every node of the first rule, so the sign test never skips.
       // The value accepted at NSUB = 19 (about -9.89) is kept to the end at
-      // NSUB = 25, and the plain sum of that last pass (about -989.2) is
-      // exactly 100 times it in the sense that their quotient rounds to the
-      // double 0.01: R = 0.01 is not below 0.01, the ratio passes, and the
-      // call ends with code 4 (no gain), not 5.
-      {"ratio exactly 0.01", 0x1.f8f23574bc4b9p+9, 0.0, 0x1.8p-19, 0x1.1328b6d86ec18p-4, 25 * 42 - 21,
-       -0x1.3c8d5d3816dc9p+3, 0x1.3a3acp-26},
+      // NSUB = 25, and the plain sum TOTINT of that last pass (about -989.2)
+      // is such that ANSWER / TOTINT rounds to exactly the double 0.01; TOTERR
+      // (about 9.2) is below |TOTINT|, so the ratio alone decides. R = 0.01 is
+      // not below 0.01: the test passes and the code stays 4, not 5.
+      {"ratio exactly 0.01", 0x1.f8f23574bc4b9p+9, 0.0, 0x1.8p-19, 0x1.1328b6d86ec18p-4,
+       25 * 42 - 21, -0x1.3c8d5d3816dc9p+3, 0x1.3a3acp-26},
       // AT_HALF makes the first rule see a large positive value among
       // negative ones (a sign change) and its integral of |f| exactly 2^16.
-      // At the divergence test, after NSUB = 27, TOTINT is exactly
-      // -0.01 * 2^16, larger in magnitude than the extrapolated value (about
-      // 322.6): both are at most 0.01 ABSWHOLE, so the test is skipped and the
-      // code is 4 (no gain), although the ratio, about -0.49, would fail it.
+      // At NSUB = 27 an extrapolated value (about 322.6) is accepted and the
+      // no-gain test ends the loop; TOTINT is then exactly -0.01 * 2^16, the
+      // larger of the two in magnitude. Both are at most 0.01 ABSWHOLE, so the
+      // divergence test is skipped and the code stays 4, although the ratio,
+      // about -0.49, would fail it.
       {"larger result exactly 0.01 ABSWHOLE, sign change", 0x1.52b110bfa0946p+9,
        0x1.a888705ced699p+19, 0x1.8p-21, -0x1.9e815fe6f0648p-4, 27 * 42 - 21,
        0x1.429dde80a1a9bp+8, 0x1.9d1f8p-29},
@@ -92,7 +94,7 @@ TEST(QAGSDivergenceTest, RatioOfExactly0_01AndResultOfExactly0_01AbswholeAreNotD
     EXPECT_EQ(r.NFUNC, r.evaluations);
     const ext exact = ext(1.0) / (ext(1.0) - EXPONENT) - c.SHIFT;
     // The extrapolated value is returned, within 1.0E-7 of the integral; the
-    // plain sum TOTINT lies some 650 or 980 away from it.
+    // plain sum TOTINT lies some 980 away from it in both cases.
     EXPECT_TRUE(abs(ext(r.ANSWER) - exact) <= 1.0E-7)
         << "ANSWER " << r.ANSWER << " exact " << dbl(exact);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(r.ANSWER), std::bit_cast<std::uint64_t>(c.ANSWER))
