@@ -28,8 +28,8 @@ using qags_testing::integrate;
 using qags_testing::Outcome;
 using qags_testing::set_known_history;
 
-// The integrand of the running case: VALUE at the points of POINTS, within
-// WINDOW of each, and BACKGROUND everywhere else.
+// The integrand of the running case: p.value within WINDOW of p.x for each p
+// in POINTS, and BACKGROUND everywhere else.
 struct PointValue {
   double x;
   double value;
@@ -48,11 +48,14 @@ double pointwise(const double& x) {
 
 // The abscissa c + side h KNODE(j) of the rule on [c - h, c + h], side -1 or
 // +1 (the rule rounds it to within an ulp of this).
-double abscissa(double c, double h, std::int32_t j, double side) { return c + side * (h * KNODE(j)); }
+double abscissa(double c, double h, std::int32_t j, double side) {
+  return c + side * (h * KNODE(j));
+}
 
 // The value whose centre term in the rule, KWEIGHT(11) times it rounded to
-// double, is exactly 1: a piece of half-length h with only this value at
-// its centre has the integral h exactly (times a power of two, likewise).
+// double, is exactly 1: a piece of half-length h with only 2^e times this
+// value at its centre (and 0 at its other nodes) has the integral 2^e h
+// exactly.
 constexpr double UNIT_AT_CENTRE = 0x1.ac3fe6586a103p+2;
 // Twenty values +-2^1022 at the nodes off the centre sum in pairs to 0
 // exactly, but their sum of |f| on [-1, 1], about 1.85 times 2^1022,
@@ -72,8 +75,9 @@ void expect_bits(double actual, double expected, const char* what) {
 
 // On [0, 12]: on the rule of the left half [0, 6] (centre 3, half-length 3),
 // +HUGE_VALUE at its ten nodes left of 3 and -HUGE_VALUE at the ten right of
-// it. Each pair sums to 0, so that half's integral is its centre term, but
-// its integral of |f| overflows and its error estimate is +infinity. The
+// it. Each pair sums to 0, so that half's integral is its centre term and
+// its two rule sums agree, but its integral of |f| overflows, and the error
+// estimate, raised to its floor 50 RELPREC times that, is +infinity. The
 // next pass bisects it (its halves see none of these nodes), and TOTERR,
 // (TOTERR + PAIRERR) - WORSTERR, becomes infinity - infinity, NaN: from then
 // on the error sum never meets the target, and every extrapolation waits
@@ -173,12 +177,13 @@ void set_error_sum_near_twelve(double P) {
 TEST(QAGSDivergenceTest, AnErrorSumEqualToThePlainSumIsNotDivergent) {
   struct {
     const char* what;
-    double P;  // a multiple of the spacing of doubles near it, so 1 +- P are exact
+    double P;  // doubles near it are 2^-4 apart, so 1 + P and 1 - P are exact
     std::int32_t ICODE;
   } const cases[] = {
       // TOTERR = 12 exactly: not above |TOTINT|, the test passes.
       {"error sum equal to the plain sum", 0x1.ec7ca6867e5f3p+48, 0},
-      // Two doubles further TOTERR is 12 + 4u: above, the test fails.
+      // Two doubles further on, TOTERR is the next double above 12: the test
+      // fails.
       {"error sum one ulp above the plain sum", 0x1.ec7ca6867e5f5p+48, 5},
   };
   for (const auto& c : cases) {
