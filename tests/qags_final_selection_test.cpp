@@ -10,9 +10,9 @@
 // estimate are 0, the leftmost one is always the one bisected, and after the
 // bisection of [0, B 2^-(k-1)] the plain sum TOTINT and the error sum TOTERR
 // are exactly the rule's integral I(k) and error E(k) on [0, B 2^-k]. With
-// zero tolerances the collecting stage ends at once in every pass from the
-// second on (the large subintervals have zero error), so TOTINT is
-// extrapolated after every bisection: the table starts with I(0) and I(1),
+// zero tolerances, from the second pass on the subinterval to bisect next is
+// small and the large ones have zero error, within the zero target, so TOTINT
+// is extrapolated after every bisection: the table starts with I(0) and I(1),
 // and the four DQEXT calls of passes 2 to 5 append I(2) ... I(5). The fourth
 // is the first whose error is not the overflow limit, so it is accepted, and
 // its error is above the zero target. B = 2^-1003 is so small that [0, B/32],
@@ -133,12 +133,12 @@ std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 // Values found by searching over consecutive doubles.
 //
 // The extrapolated value is exactly 0 and its error equals the error sum:
-// from level 1 on the values are the same, and the centre value makes the
-// rule's integral on [0, B] the power of two 2^-304, so I(1), I(2), ... halve
-// exactly and each of the last three DQEXT calls extrapolates them to exactly
-// 0. Only the first call sees I(0), whose centre value differs; the fourth
-// call's error is the distance of 0 from the first call's result, and the
-// level-0 centre value makes that equal to E(6) = E(1)/32, bit for bit.
+// from level 1 on the values are the same, and the centre value makes I(1)
+// the power of two 2^-305, so I(1), I(2), ... halve exactly and the last
+// three DQEXT calls extrapolate them to exactly 0, whatever I(0), whose
+// centre value differs. The fourth call's error is then the distance of 0
+// from the first call's result (the other two are 0), and the level-0 centre
+// value makes that equal to E(6) = E(1)/32, bit for bit.
 const Levels ZERO_VALUE_ERROR_EQUAL = {
     {0x1.b349859bcd10ap+702, 0x1.a58d4b7fec25ap+702, 0x1.a58d4b7fec25ap+702,
      0x1.a58d4b7fec25ap+702, 0x1.a58d4b7fec25ap+702, 0x1.a58d4b7fec25ap+702,
