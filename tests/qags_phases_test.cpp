@@ -1,4 +1,9 @@
-// QAGS: the bound of the test for extrapolations without a gain is strict.
+// QAGS: bounds that decide the phases of the loop are strict: the test for
+// extrapolations without a gain, and the length SMALLW above which a
+// subinterval is large (where a subinterval is chosen, and where a new pair
+// adds its error to BIGERR).
+//
+// The bound of the test for extrapolations without a gain:
 // An integrand made of values at chosen nodes only, on which every table
 // element of the epsilon algorithm, every error estimate and so the error sum
 // come out exactly as planned, puts the accepted error at exactly 1.0E-3 of
@@ -7,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 
 #include "quadrature/qk21.hpp"
 #include "quadrature/qk21_tables.hpp"
@@ -146,6 +152,70 @@ TEST(QAGSNoGain, AcceptedErrorOfExactly1E_3OfTheErrorSumIsNoReasonToStop) {
   EXPECT_EQ(r.ANSERR, accepted_error);
   EXPECT_EQ(r.ICODE, 4);
   EXPECT_EQ(r.NFUNC, 42 * 12 - 21);
+  EXPECT_EQ(r.NFUNC, r.evaluations);
+}
+
+// A subinterval exactly SMALLW long is not large. SMALLW starts at 3/8 of
+// the interval and is halved after every extrapolation, while bisection
+// halves lengths up to the rounding of midpoints, so a subinterval is exactly
+// SMALLW long only when it is a few doubles wide, after many extrapolations,
+// and on a suitable interval: on [LOWER_46, UPPER_46] the bisection towards
+// UPPER_46 gives such lengths. The integrand has values only at the nodes of
+// the rules on the subintervals [m_q, UPPER_46] that this bisection makes,
+// q = 0 ... 57 (m_0 = LOWER_46, m_(q+1) the midpoint of [m_q, UPPER_46]): for
+// q < 38 the same value at all 21 nodes, chosen so that the rule's integral
+// is about 1 + 256 2^-q (a first rule with a raised Kronrod pair, so that its
+// error is above the rounding level); for q >= 38 a value at the centre only,
+// giving an integral of about 1.0E-15 2^-(q-38). A node shared by two rules
+// keeps the value of the first. Once the subintervals are a few doubles
+// wide, some have exactly the length SMALLW. At NSUB = 172 one of them is
+// the first tested for being large, and counts as small; at NSUB = 173 the
+// new left half is exactly SMALLW long, so the pair's error is not added to
+// BIGERR, the error sum of the large subintervals. The call ends with code 4
+// at 189 subintervals.
+constexpr double LOWER_46 = 0x1.5555555555504p-2;
+constexpr double UPPER_46 = 0x1.fffffffffffd8p-1;
+constexpr std::int32_t PATH_RULES = 58;
+constexpr std::int32_t EQUAL_RULES = 38;
+
+std::map<double, double> make_path_values() {
+  std::map<double, double> values;
+  double m = LOWER_46;
+  for (std::int32_t q = 0; q < PATH_RULES; ++q) {
+    const double c = dbl((ext(m) + UPPER_46) * 0.5);
+    const double h = dbl((ext(UPPER_46) - m) * 0.5);
+    const auto put = [&](double x, double v) { values.emplace(x, v); };  // the first value stays
+    if (q < EQUAL_RULES) {
+      const double g = (1.0 + 256.0 * two_to_minus(q)) / (2.0 * h);
+      put(c, g);
+      for (std::int32_t j = 1; j <= 10; ++j) {
+        const double d = dbl(ext(h) * KNODE(j));
+        const double v = (q == 0 && j == 1) ? g * 1.001 : g;
+        put(dbl(ext(c) - d), v);
+        put(dbl(ext(c) + d), v);
+      }
+    } else {
+      put(c, 1.0E-15 * two_to_minus(q - EQUAL_RULES) / (0.15 * h));
+    }
+    m = c;
+  }
+  return values;
+}
+const std::map<double, double> PATH_VALUES = make_path_values();
+
+double path_nodes(const double& x) {
+  ++evaluations;
+  const auto it = PATH_VALUES.find(x);
+  return it == PATH_VALUES.end() ? 0.0 : it->second;
+}
+
+TEST(QAGSLarge, SubintervalExactlySmallwLongIsNotLarge) {
+  set_known_history();
+  const Outcome r = integrate(path_nodes, LOWER_46, UPPER_46, 0.0, 0.0);
+  EXPECT_EQ(r.ANSWER, 0x1.5006102778ea2p-16);
+  EXPECT_EQ(r.ANSERR, 0x1.6805e90df9184p-16);
+  EXPECT_EQ(r.ICODE, 4);
+  EXPECT_EQ(r.NFUNC, 42 * 189 - 21);
   EXPECT_EQ(r.NFUNC, r.evaluations);
 }
 
