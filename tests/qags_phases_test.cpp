@@ -1,13 +1,8 @@
-// QAGS: bounds that decide the phases of the loop are strict: the test for
-// extrapolations without a gain, and the length SMALLW above which a
-// subinterval is large (where a subinterval is chosen, and where a new pair
-// adds its error to BIGERR).
-//
-// The bound of the test for extrapolations without a gain:
-// An integrand made of values at chosen nodes only, on which every table
-// element of the epsilon algorithm, every error estimate and so the error sum
-// come out exactly as planned, puts the accepted error at exactly 1.0E-3 of
-// the error sum at the sixth extrapolation without a gain.
+// QAGS: the bounds that decide the phases of the loop are strict: the test
+// for extrapolations without a gain, and the length SMALLW above which a
+// subinterval is large (where the next subinterval is chosen, and where a new
+// pair adds its error to BIGERR). Each case is an integrand with values at
+// chosen nodes only, built so that the comparison meets exact equality.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -28,6 +23,11 @@ using qags_testing::integrate;
 using qags_testing::Outcome;
 using qags_testing::set_known_history;
 
+// An accepted error of exactly 1.0E-3 of the error sum is not below it.
+// Every table element of the epsilon algorithm, every error estimate and so
+// the error sum come out exactly as planned, and at the sixth extrapolation
+// without a gain the accepted error is exactly 1.0E-3 of the error sum.
+//
 // The integrand on [0, 1] with zero tolerances. Each bisection splits the
 // subinterval [0, 2^-n] at 0 into [0, 2^-(n+1)] and [2^-(n+1), 2^-n]. The
 // integrand is 0 except at the 21 nodes of the rule on [0, 2^-n], n = 0 ...
@@ -155,35 +155,36 @@ TEST(QAGSNoGain, AcceptedErrorOfExactly1E_3OfTheErrorSumIsNoReasonToStop) {
   EXPECT_EQ(r.NFUNC, r.evaluations);
 }
 
-// A subinterval exactly SMALLW long is not large. SMALLW starts at 3/8 of
-// the interval and is halved after every extrapolation, while bisection
-// halves lengths up to the rounding of midpoints, so a subinterval is exactly
-// SMALLW long only when it is a few doubles wide, after many extrapolations,
-// and on a suitable interval: on [LOWER_46, UPPER_46] the bisection towards
-// UPPER_46 gives such lengths. The integrand has values only at the nodes of
-// the rules on the subintervals [m_q, UPPER_46] that this bisection makes,
-// q = 0 ... 57 (m_0 = LOWER_46, m_(q+1) the midpoint of [m_q, UPPER_46]): for
-// q < 38 the same value at all 21 nodes, chosen so that the rule's integral
+// A subinterval exactly SMALLW long is not large. SMALLW starts at 3/8 of the
+// interval and is halved after every extrapolation, while bisection halves
+// lengths up to the rounding of midpoints, so a subinterval is exactly SMALLW
+// long only when it is a few doubles wide, after many extrapolations, and on a
+// suitable interval: on [PATH_LOWER, PATH_UPPER] the bisection towards
+// PATH_UPPER gives such lengths. The integrand has values only at the nodes of
+// the rules on the subintervals [m_q, PATH_UPPER] that this bisection makes,
+// q = 0 ... 57 (m_0 = PATH_LOWER, m_(q+1) the midpoint of [m_q, PATH_UPPER]):
+// for q < 38 the same value at all 21 nodes, chosen so that the rule's integral
 // is about 1 + 256 2^-q (a first rule with a raised Kronrod pair, so that its
 // error is above the rounding level); for q >= 38 a value at the centre only,
 // giving an integral of about 1.0E-15 2^-(q-38). A node shared by two rules
-// keeps the value of the first. Once the subintervals are a few doubles
-// wide, some have exactly the length SMALLW. At NSUB = 172 one of them is
-// the first tested for being large, and counts as small; at NSUB = 173 the
-// new left half is exactly SMALLW long, so the pair's error is not added to
-// BIGERR, the error sum of the large subintervals. The call ends with code 4
-// at 189 subintervals.
-constexpr double LOWER_46 = 0x1.5555555555504p-2;
-constexpr double UPPER_46 = 0x1.fffffffffffd8p-1;
+// keeps the value of the first. The extrapolation goes on long enough: at
+// NSUB = 172, after 50 extrapolations, SMALLW is 2^-52 and a subinterval
+// 2^-52 long (two steps of the doubles below 1) is tested for being large, the
+// first of that length, and counts as small; at NSUB = 173 the new left half is
+// exactly SMALLW long, so the pair's error is not added to BIGERR, the error
+// sum of the large subintervals. The call ends with code 4 at 189 subintervals;
+// ANSWER and ANSERR pin the rest of this run bit for bit.
+constexpr double PATH_LOWER = 0x1.5555555555504p-2;
+constexpr double PATH_UPPER = 0x1.fffffffffffd8p-1;
 constexpr std::int32_t PATH_RULES = 58;
 constexpr std::int32_t EQUAL_RULES = 38;
 
 std::map<double, double> make_path_values() {
   std::map<double, double> values;
-  double m = LOWER_46;
+  double m = PATH_LOWER;
   for (std::int32_t q = 0; q < PATH_RULES; ++q) {
-    const double c = dbl((ext(m) + UPPER_46) * 0.5);
-    const double h = dbl((ext(UPPER_46) - m) * 0.5);
+    const double c = dbl((ext(m) + PATH_UPPER) * 0.5);
+    const double h = dbl((ext(PATH_UPPER) - m) * 0.5);
     const auto put = [&](double x, double v) { values.emplace(x, v); };  // the first value stays
     if (q < EQUAL_RULES) {
       const double g = (1.0 + 256.0 * two_to_minus(q)) / (2.0 * h);
@@ -211,7 +212,7 @@ double path_nodes(const double& x) {
 
 TEST(QAGSLarge, SubintervalExactlySmallwLongIsNotLarge) {
   set_known_history();
-  const Outcome r = integrate(path_nodes, LOWER_46, UPPER_46, 0.0, 0.0);
+  const Outcome r = integrate(path_nodes, PATH_LOWER, PATH_UPPER, 0.0, 0.0);
   EXPECT_EQ(r.ANSWER, 0x1.5006102778ea2p-16);
   EXPECT_EQ(r.ANSERR, 0x1.6805e90df9184p-16);
   EXPECT_EQ(r.ICODE, 4);
