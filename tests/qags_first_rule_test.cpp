@@ -23,20 +23,11 @@ namespace oscillg {
 namespace {
 
 using qags_testing::evaluations;
+using qags_testing::expect_bits;
 using qags_testing::integrate;
 using qags_testing::Outcome;
+using qags_testing::relprec;
 using qags_testing::set_known_history;
-
-double relprec() {
-  double RELPREC, UNDERLIM, OVERLIM;
-  QMACO(RELPREC, UNDERLIM, OVERLIM);
-  return RELPREC;
-}
-
-void expect_bits(double actual, double expected) {
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual), std::bit_cast<std::uint64_t>(expected))
-      << std::hexfloat << actual;
-}
 
 // Evaluations at the points that only the rule on the whole interval sees
 // (no later rule has them among its abscissae) count here.

@@ -2,10 +2,15 @@
 // number of integrand evaluations actually made, counted by the integrands.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <ios>
 
 #include "quadrature/qags.hpp"
+#include "quadrature/qmaco.hpp"
 
 namespace oscillg::qags_testing {
 
@@ -33,6 +38,19 @@ inline Outcome integrate(INTEGRAND f, double LOWER, double UPPER, double TOLABS,
 inline double power_minus_1_5(const double& x) {
   ++evaluations;
   return std::pow(x, -1.5);
+}
+
+// QMACO's relative precision, to form QAGS's bounds in a test as QAGS does.
+inline double relprec() {
+  double RELPREC, UNDERLIM, OVERLIM;
+  QMACO(RELPREC, UNDERLIM, OVERLIM);
+  return RELPREC;
+}
+
+// A result compared bit for bit (the sign of zero included).
+inline void expect_bits(double actual, double expected, const char* what = "") {
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual), std::bit_cast<std::uint64_t>(expected))
+      << what << " " << std::hexfloat << actual << " expected " << expected;
 }
 
 // QAGS keeps the last three extrapolated results from one call to the next.

@@ -24,8 +24,10 @@ namespace oscillg {
 namespace {
 
 using qags_testing::evaluations;
+using qags_testing::expect_bits;
 using qags_testing::integrate;
 using qags_testing::Outcome;
+using qags_testing::relprec;
 using qags_testing::set_known_history;
 
 // The integrand of the running case: p.value within WINDOW of p.x for each p
@@ -61,17 +63,6 @@ constexpr double UNIT_AT_CENTRE = 0x1.ac3fe6586a103p+2;
 // exactly, but their sum of |f| on [-1, 1], about 1.85 times 2^1022,
 // overflows once multiplied by the half-length 3.
 constexpr double HUGE_VALUE = 0x1p1022;
-
-double relprec() {
-  double RELPREC, UNDERLIM, OVERLIM;
-  QMACO(RELPREC, UNDERLIM, OVERLIM);
-  return RELPREC;
-}
-
-void expect_bits(double actual, double expected, const char* what) {
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual), std::bit_cast<std::uint64_t>(expected))
-      << what << " " << std::hexfloat << actual << " expected " << expected;
-}
 
 // On [0, 12]: on the rule of the left half [0, 6] (centre 3, half-length 3),
 // +HUGE_VALUE at its ten nodes left of 3 and -HUGE_VALUE at the ten right of
