@@ -162,7 +162,7 @@ TEST(QAGSNoGain, AcceptedErrorOfExactly1E_3OfTheErrorSumIsNoReasonToStop) {
 // suitable interval: on [PATH_LOWER, PATH_UPPER] the bisection towards
 // PATH_UPPER gives such lengths. The integrand has values only at the nodes of
 // the rules on the subintervals [m_q, PATH_UPPER] that this bisection makes,
-// q = 0 ... 57 (m_0 = PATH_LOWER, m_(q+1) the midpoint of [m_q, PATH_UPPER]):
+// q = 0 ... 53 (m_0 = PATH_LOWER, m_(q+1) the midpoint of [m_q, PATH_UPPER]):
 // for q < 38 the same value at all 21 nodes, chosen so that the rule's integral
 // is about 1 + 256 2^-q (a first rule with a raised Kronrod pair, so that its
 // error is above the rounding level); for q >= 38 a value at the centre only,
@@ -176,7 +176,7 @@ TEST(QAGSNoGain, AcceptedErrorOfExactly1E_3OfTheErrorSumIsNoReasonToStop) {
 // ANSWER and ANSERR pin the rest of this run bit for bit.
 constexpr double PATH_LOWER = 0x1.5555555555504p-2;
 constexpr double PATH_UPPER = 0x1.fffffffffffd8p-1;
-constexpr std::int32_t PATH_RULES = 58;
+constexpr std::int32_t PATH_RULES = 54;  // m_54 is PATH_UPPER itself: the path ends there
 constexpr std::int32_t EQUAL_RULES = 38;
 
 std::map<double, double> make_path_values() {
