@@ -21,6 +21,7 @@ namespace {
 using qags_testing::evaluations;
 using qags_testing::integrate;
 using qags_testing::Outcome;
+using qags_testing::rule_abscissa;
 using qags_testing::set_known_history;
 
 // An accepted error of exactly 1.0E-3 of the error sum is not below it.
@@ -99,9 +100,8 @@ std::array<Node, NODES * RULES> make_nodes() {
     const double c = two_to_minus(n + 1);  // centre and half-length
     nodes[k++] = {c, v.centre};
     for (std::int32_t j = 1; j <= 10; ++j) {
-      const double d = dbl(ext(c) * KNODE(j));
-      nodes[k++] = {dbl(ext(c) - d), j == v.pair ? v.left : v.others};
-      nodes[k++] = {dbl(ext(c) + d), j == v.pair ? v.right : v.others};
+      nodes[k++] = {rule_abscissa(c, c, j, -1.0), j == v.pair ? v.left : v.others};
+      nodes[k++] = {rule_abscissa(c, c, j, +1.0), j == v.pair ? v.right : v.others};
     }
   }
   return nodes;
@@ -190,10 +190,9 @@ std::map<double, double> make_path_values() {
       const double g = (1.0 + 256.0 * two_to_minus(q)) / (2.0 * h);
       put(c, g);
       for (std::int32_t j = 1; j <= 10; ++j) {
-        const double d = dbl(ext(h) * KNODE(j));
         const double v = (q == 0 && j == 1) ? g * 1.001 : g;
-        put(dbl(ext(c) - d), v);
-        put(dbl(ext(c) + d), v);
+        put(rule_abscissa(c, h, j, -1.0), v);
+        put(rule_abscissa(c, h, j, +1.0), v);
       }
     } else {
       put(c, 1.0E-15 * two_to_minus(q - EQUAL_RULES) / (0.15 * h));

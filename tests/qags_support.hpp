@@ -10,7 +10,9 @@
 #include <ios>
 
 #include "quadrature/qags.hpp"
+#include "quadrature/qk21_tables.hpp"
 #include "quadrature/qmaco.hpp"
+#include "runtime/extended.hpp"
 
 namespace oscillg::qags_testing {
 
@@ -45,6 +47,14 @@ inline double relprec() {
   double RELPREC, UNDERLIM, OVERLIM;
   QMACO(RELPREC, UNDERLIM, OVERLIM);
   return RELPREC;
+}
+
+// The abscissa c - h KNODE(j) (side -1) or c + h KNODE(j) (side +1) of the
+// rule on the interval with centre c and half-length h, rounded as QK21 forms
+// it, so that an integrand can give chosen values at chosen nodes.
+inline double rule_abscissa(double c, double h, std::int32_t j, double side) {
+  const double d = dbl(ext(h) * KNODE(j));
+  return side < 0 ? dbl(ext(c) - d) : dbl(ext(c) + d);
 }
 
 // A result compared bit for bit (the sign of zero included).

@@ -28,6 +28,7 @@ using qags_testing::expect_bits;
 using qags_testing::integrate;
 using qags_testing::Outcome;
 using qags_testing::relprec;
+using qags_testing::rule_abscissa;
 using qags_testing::set_known_history;
 
 // The integrand of the running case: p.value within WINDOW of p.x for each p
@@ -46,12 +47,6 @@ double pointwise(const double& x) {
     if (std::fabs(x - p.x) < WINDOW) return p.value;
   }
   return BACKGROUND;
-}
-
-// The abscissa c + side h KNODE(j) of the rule on [c - h, c + h], side -1 or
-// +1 (the rule rounds it to within an ulp of this).
-double abscissa(double c, double h, std::int32_t j, double side) {
-  return c + side * (h * KNODE(j));
 }
 
 // The value whose centre term in the rule, KWEIGHT(11) times it rounded to
@@ -85,8 +80,8 @@ void set_vanishing_sum(const double (&HEIGHT)[5]) {
   BACKGROUND = 0.0;
   POINTS.clear();
   for (std::int32_t j = 1; j <= 10; ++j) {
-    POINTS.push_back({abscissa(3.0, 3.0, j, -1.0), HUGE_VALUE});
-    POINTS.push_back({abscissa(3.0, 3.0, j, +1.0), -HUGE_VALUE});
+    POINTS.push_back({rule_abscissa(3.0, 3.0, j, -1.0), HUGE_VALUE});
+    POINTS.push_back({rule_abscissa(3.0, 3.0, j, +1.0), -HUGE_VALUE});
   }
   for (std::int32_t k = 0; k <= 4; ++k) {
     const double length = 12.0 / static_cast<double>(1 << k);
@@ -158,11 +153,11 @@ void set_error_sum_near_twelve(double P) {
   POINTS.clear();
   const double KRONROD_NEXT = 1.0 - 0.5 * KWEIGHT(10) / KWEIGHT(9);
   for (const double side : {-1.0, +1.0}) {
-    POINTS.push_back({abscissa(6.0, 6.0, 10, side), 1.5});
-    POINTS.push_back({abscissa(6.0, 6.0, 9, side), KRONROD_NEXT});
+    POINTS.push_back({rule_abscissa(6.0, 6.0, 10, side), 1.5});
+    POINTS.push_back({rule_abscissa(6.0, 6.0, 9, side), KRONROD_NEXT});
   }
-  POINTS.push_back({abscissa(1.5, 1.5, 10, -1.0), 1.0 + P});
-  POINTS.push_back({abscissa(1.5, 1.5, 10, +1.0), 1.0 - P});
+  POINTS.push_back({rule_abscissa(1.5, 1.5, 10, -1.0), 1.0 + P});
+  POINTS.push_back({rule_abscissa(1.5, 1.5, 10, +1.0), 1.0 - P});
 }
 
 TEST(QAGSDivergenceTest, AnErrorSumEqualToThePlainSumIsNotDivergent) {

@@ -635,19 +635,29 @@ TEST(SoftExtVsReference, WideningFromInt32) {
   EXPECT_EQ(t.failures, 0) << "of " << t.cases;
 }
 
+// A case for narrowing to a binary format with `digits` significand bits and
+// the exponent range -(emin) ... emax: near a rounding boundary of that
+// format, at an exponent among its subnormals (down to `subnormal_spread`
+// binades below its smallest normal), around its overflow, anywhere, or near
+// 1; a special value once in 40 cases.
+ExtBits narrowing_case(Gen& g, int digits, std::int32_t emin, std::int32_t emax,
+                       std::uint32_t subnormal_spread) {
+  std::int32_t e;
+  switch (g.below(4)) {
+    case 0: e = BIAS - emin - static_cast<std::int32_t>(g.below(subnormal_spread)); break;
+    case 1: e = BIAS + emax - 2 + static_cast<std::int32_t>(g.below(4)); break;
+    case 2: e = g.exponent(); break;
+    default: e = BIAS - 30 + static_cast<std::int32_t>(g.below(60)); break;
+  }
+  return g.below(40) == 0 ? g.special() : near_boundary(g, digits, e);
+}
+
 TEST(SoftExtVsReference, NarrowingToDouble) {
   Reference ref;
   Gen g(9);
   Tally t;
   for (std::int64_t i = 0; i < PAIRS; ++i) {
-    std::int32_t e;
-    switch (g.below(4)) {
-      case 0: e = BIAS - 1022 - static_cast<std::int32_t>(g.below(60)); break;  // double subnormals
-      case 1: e = BIAS + 1023 - 2 + static_cast<std::int32_t>(g.below(4)); break;  // overflow
-      case 2: e = g.exponent(); break;
-      default: e = BIAS - 30 + static_cast<std::int32_t>(g.below(60)); break;
-    }
-    const ExtBits a = g.below(40) == 0 ? g.special() : near_boundary(g, 53, e);
+    const ExtBits a = narrowing_case(g, 53, 1022, 1023, 60);
     ++t.cases;
     const double got = soft(a).to_double();
     if (as_bits(got) != as_bits(ref.to_double(a)))
@@ -661,14 +671,7 @@ TEST(SoftExtVsReference, NarrowingToBinary32) {
   Gen g(10);
   Tally t;
   for (std::int64_t i = 0; i < PAIRS; ++i) {
-    std::int32_t e;
-    switch (g.below(4)) {
-      case 0: e = BIAS - 126 - static_cast<std::int32_t>(g.below(30)); break;  // binary32 subnormals
-      case 1: e = BIAS + 127 - 2 + static_cast<std::int32_t>(g.below(4)); break;  // overflow
-      case 2: e = g.exponent(); break;
-      default: e = BIAS - 30 + static_cast<std::int32_t>(g.below(60)); break;
-    }
-    const ExtBits a = g.below(40) == 0 ? g.special() : near_boundary(g, 24, e);
+    const ExtBits a = narrowing_case(g, 24, 126, 127, 30);
     ++t.cases;
     const float got = soft(a).to_float();
     if (as_bits(got) != as_bits(ref.to_float(a)))
