@@ -105,12 +105,18 @@ class SoftExt {
   friend constexpr SoftExt operator+(const SoftExt a) { return a; }
   friend constexpr SoftExt abs(const SoftExt a) { return from_bits(a.m, a.se & 0x7fff); }
 
-  friend OSCILLG_SOFT_INLINE constexpr SoftExt operator+(const SoftExt a, const SoftExt b) { return add(a, b, 0); }
+  friend OSCILLG_SOFT_INLINE constexpr SoftExt operator+(const SoftExt a, const SoftExt b) {
+    return add(a, b, 0);
+  }
   friend OSCILLG_SOFT_INLINE constexpr SoftExt operator-(const SoftExt a, const SoftExt b) {
     return add(a, b, 0x8000);
   }
-  friend OSCILLG_SOFT_INLINE constexpr SoftExt operator*(const SoftExt a, const SoftExt b) { return mul(a, b); }
-  friend OSCILLG_SOFT_INLINE constexpr SoftExt operator/(const SoftExt a, const SoftExt b) { return div(a, b); }
+  friend OSCILLG_SOFT_INLINE constexpr SoftExt operator*(const SoftExt a, const SoftExt b) {
+    return mul(a, b);
+  }
+  friend OSCILLG_SOFT_INLINE constexpr SoftExt operator/(const SoftExt a, const SoftExt b) {
+    return div(a, b);
+  }
 
   constexpr SoftExt& operator+=(const SoftExt b) { return *this = *this + b; }
   constexpr SoftExt& operator-=(const SoftExt b) { return *this = *this - b; }
@@ -123,8 +129,12 @@ class SoftExt {
     return a.m == b.m && a.se == b.se;
   }
   friend constexpr bool operator!=(const SoftExt a, const SoftExt b) { return !(a == b); }
-  friend OSCILLG_SOFT_INLINE constexpr bool operator<(const SoftExt a, const SoftExt b) { return less(a, b); }
-  friend OSCILLG_SOFT_INLINE constexpr bool operator>(const SoftExt a, const SoftExt b) { return less(b, a); }
+  friend OSCILLG_SOFT_INLINE constexpr bool operator<(const SoftExt a, const SoftExt b) {
+    return less(a, b);
+  }
+  friend OSCILLG_SOFT_INLINE constexpr bool operator>(const SoftExt a, const SoftExt b) {
+    return less(b, a);
+  }
   friend OSCILLG_SOFT_INLINE constexpr bool operator<=(const SoftExt a, const SoftExt b) {
     return !a.is_nan() && !b.is_nan() && !less(b, a);
   }
@@ -153,6 +163,14 @@ class SoftExt {
   }
   static constexpr SoftExt quiet(const SoftExt a) { return from_bits(a.m | QUIET, a.se); }
 
+  // 1 when keep, with the part below it rest, rounds up to nearest even: rest
+  // above half, or exactly half with keep odd. No branch on the data.
+  OSCILLG_SOFT_INLINE static constexpr std::uint64_t round_up(const std::uint64_t keep,
+                                                            const std::uint64_t rest) {
+    return static_cast<std::uint64_t>(rest > TOP) |
+           (static_cast<std::uint64_t>(rest == TOP) & keep & 1);
+  }
+
   // Rounds S = keep * 2^64 + rest (keep's top bit set; rest is the part to
   // round away, any inexact tail folded into its lowest bit) to 64 bits, for
   // a value of S * 2^(e - BIAS - 127), e the biased exponent of the 64-bit
@@ -162,8 +180,7 @@ class SoftExt {
   OSCILLG_SOFT_INLINE static constexpr SoftExt round_pack(const std::uint32_t sign, std::int32_t e,
                                                           std::uint64_t keep, std::uint64_t rest) {
     if (e < 1) [[unlikely]] return round_pack_subnormal(sign, e, keep, rest);
-    // No branch on the data: up when above half, or at half with an odd keep.
-    keep += static_cast<std::uint64_t>(rest > TOP) | (static_cast<std::uint64_t>(rest == TOP) & keep & 1);
+    keep += round_up(keep, rest);
     if (keep == 0) [[unlikely]] {  // carry out of the significand
       keep = TOP;
       ++e;
@@ -187,7 +204,7 @@ class SoftExt {
     }
     std::uint64_t keep = static_cast<std::uint64_t>(S >> 64);
     const auto rest = static_cast<std::uint64_t>(S);
-    keep += static_cast<std::uint64_t>(rest > TOP) | (static_cast<std::uint64_t>(rest == TOP) & keep & 1);
+    keep += round_up(keep, rest);
     // A subnormal that rounds up to 2^63 is the smallest normal, exponent 1.
     const std::uint32_t biased = keep >= TOP ? 1 : 0;
     return from_bits(keep, static_cast<std::uint16_t>(sign | biased));
@@ -329,9 +346,9 @@ class SoftExt {
   // The sum of two finite nonzero magnitudes with biased exponents ea, eb
   // (normalised: the significands have their top bit set; subnormal
   // operands have exponents below 1), and signs sa, sb.
-  OSCILLG_SOFT_INLINE static constexpr SoftExt add_core(const std::uint32_t sa, const std::int32_t ea,
-                                                        const std::uint64_t ma, const std::uint32_t sb,
-                                                        const std::int32_t eb, const std::uint64_t mb) {
+  OSCILLG_SOFT_INLINE static constexpr SoftExt add_core(
+      const std::uint32_t sa, const std::int32_t ea, const std::uint64_t ma, const std::uint32_t sb,
+      const std::int32_t eb, const std::uint64_t mb) {
     // x is the larger magnitude, y the other.
     const bool swap = ea < eb || (ea == eb && ma < mb);
     const std::uint32_t sx = swap ? sb : sa;
@@ -392,7 +409,8 @@ class SoftExt {
     return round_pack(sx, e, keep, rest);
   }
 
-  OSCILLG_SOFT_INLINE static constexpr SoftExt add(const SoftExt a, SoftExt b, const std::uint32_t flip) {
+  OSCILLG_SOFT_INLINE static constexpr SoftExt add(const SoftExt a, SoftExt b,
+                                                   const std::uint32_t flip) {
     const std::int32_t ea = a.biased();
     const std::int32_t eb = b.biased();
     if (both_normal(ea, eb)) [[likely]] {
@@ -401,8 +419,8 @@ class SoftExt {
     return add_slow(a, b, flip);
   }
 
-  OSCILLG_SOFT_INLINE static constexpr SoftExt mul_core(std::uint32_t sign, std::int32_t e, std::uint64_t ma,
-                                    std::uint64_t mb) {
+  OSCILLG_SOFT_INLINE static constexpr SoftExt mul_core(std::uint32_t sign, std::int32_t e,
+                                                        std::uint64_t ma, std::uint64_t mb) {
     const u128 P = static_cast<u128>(ma) * mb;  // in [2^126, 2^128)
     auto hi = static_cast<std::uint64_t>(P >> 64);
     auto lo = static_cast<std::uint64_t>(P);
@@ -423,8 +441,10 @@ class SoftExt {
   }
 
   // 128-by-64-bit division, the high word below the divisor.
-  OSCILLG_SOFT_INLINE static constexpr std::uint64_t divide(const std::uint64_t hi, const std::uint64_t lo,
-                                        const std::uint64_t d, std::uint64_t& rem) {
+  OSCILLG_SOFT_INLINE static constexpr std::uint64_t divide(const std::uint64_t hi,
+                                                          const std::uint64_t lo,
+                                                          const std::uint64_t d,
+                                                          std::uint64_t& rem) {
 #if defined(__x86_64__)
     if (!std::is_constant_evaluated()) {
       std::uint64_t q, r;
@@ -438,8 +458,8 @@ class SoftExt {
     return static_cast<std::uint64_t>(n / d);
   }
 
-  OSCILLG_SOFT_INLINE static constexpr SoftExt div_core(std::uint32_t sign, std::int32_t e, std::uint64_t ma,
-                                    std::uint64_t mb) {
+  OSCILLG_SOFT_INLINE static constexpr SoftExt div_core(std::uint32_t sign, std::int32_t e,
+                                                        std::uint64_t ma, std::uint64_t mb) {
     // ma * 2^63 / mb when ma >= mb, else ma * 2^64 / mb: in [2^63, 2^64)
     // The operands of the division are chosen with masks: a branch on
     // ma >= mb would be mispredicted half the time.

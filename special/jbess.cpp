@@ -75,7 +75,8 @@ constexpr std::int32_t MAXBATCH = 24;
 #endif
 
 // One step of the recurrence: c_(k-1) from TWOK = 2k, c_k and c_(k+1).
-[[gnu::always_inline]] inline double recur(const ext TWOK, const double ck, const double ck1, const ext x) {
+[[gnu::always_inline]] inline double recur(const ext TWOK, const double ck, const double ck1,
+                                           const ext x) {
   return dbl(((TWOK * ck) / x) - ck1);
 }
 
