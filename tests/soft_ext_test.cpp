@@ -476,86 +476,36 @@ ExtBits as_bits(const T v) {
 }
 
 // The reference of each test: the x87 where there is one, MPFR elsewhere.
+#if OSCILLG_HAVE_X87
+struct Reference {
+  ExtBits add(ExtBits a, ExtBits b) { return x87::add(a, b); }
+  ExtBits sub(ExtBits a, ExtBits b) { return x87::sub(a, b); }
+  ExtBits mul(ExtBits a, ExtBits b) { return x87::mul(a, b); }
+  ExtBits div(ExtBits a, ExtBits b) { return x87::div(a, b); }
+  ExtBits sqrt(ExtBits a) { return x87::sqrt(a); }
+  ExtBits from_double(double d) { return x87::from_double(d); }
+  ExtBits from_int32(std::int32_t i) { return x87::from_int32(i); }
+  double to_double(ExtBits a) { return x87::to_double(a); }
+  float to_float(ExtBits a) { return x87::to_float(a); }
+  std::int32_t to_int32(ExtBits a) { return x87::to_int32(a); }
+  unsigned compare(ExtBits a, ExtBits b) { return x87::compare(a, b); }
+};
+#else
 struct Reference {
   Mpfr mpfr;
-  ExtBits add(ExtBits a, ExtBits b) {
-#if OSCILLG_HAVE_X87
-    return x87::add(a, b);
-#else
-    return mpfr.binary(mpfr_add, a, b);
-#endif
-  }
-  ExtBits sub(ExtBits a, ExtBits b) {
-#if OSCILLG_HAVE_X87
-    return x87::sub(a, b);
-#else
-    return mpfr.binary(mpfr_sub, a, b);
-#endif
-  }
-  ExtBits mul(ExtBits a, ExtBits b) {
-#if OSCILLG_HAVE_X87
-    return x87::mul(a, b);
-#else
-    return mpfr.binary(mpfr_mul, a, b);
-#endif
-  }
-  ExtBits div(ExtBits a, ExtBits b) {
-#if OSCILLG_HAVE_X87
-    return x87::div(a, b);
-#else
-    return mpfr.binary(mpfr_div, a, b);
-#endif
-  }
-  ExtBits sqrt(ExtBits a) {
-#if OSCILLG_HAVE_X87
-    return x87::sqrt(a);
-#else
-    return mpfr.sqrt(a);
-#endif
-  }
-  ExtBits from_double(double d) {
-#if OSCILLG_HAVE_X87
-    return x87::from_double(d);
-#else
-    return mpfr.from_double(d);
-#endif
-  }
-  ExtBits from_int32(std::int32_t i) {
-#if OSCILLG_HAVE_X87
-    return x87::from_int32(i);
-#else
-    return mpfr.from_int32(i);
-#endif
-  }
-  double to_double(ExtBits a) {
-#if OSCILLG_HAVE_X87
-    return x87::to_double(a);
-#else
-    return mpfr.to_double(a);
-#endif
-  }
-  float to_float(ExtBits a) {
-#if OSCILLG_HAVE_X87
-    return x87::to_float(a);
-#else
-    return mpfr.to_float(a);
-#endif
-  }
-  std::int32_t to_int32(ExtBits a) {
-#if OSCILLG_HAVE_X87
-    return x87::to_int32(a);
-#else
-    return mpfr.to_int32(a);
-#endif
-  }
-  unsigned compare(ExtBits a, ExtBits b) {
-#if OSCILLG_HAVE_X87
-    return x87::compare(a, b);
-#else
-    return mpfr.compare(a, b);
-#endif
-  }
+  ExtBits add(ExtBits a, ExtBits b) { return mpfr.binary(mpfr_add, a, b); }
+  ExtBits sub(ExtBits a, ExtBits b) { return mpfr.binary(mpfr_sub, a, b); }
+  ExtBits mul(ExtBits a, ExtBits b) { return mpfr.binary(mpfr_mul, a, b); }
+  ExtBits div(ExtBits a, ExtBits b) { return mpfr.binary(mpfr_div, a, b); }
+  ExtBits sqrt(ExtBits a) { return mpfr.sqrt(a); }
+  ExtBits from_double(double d) { return mpfr.from_double(d); }
+  ExtBits from_int32(std::int32_t i) { return mpfr.from_int32(i); }
+  double to_double(ExtBits a) { return mpfr.to_double(a); }
+  float to_float(ExtBits a) { return mpfr.to_float(a); }
+  std::int32_t to_int32(ExtBits a) { return mpfr.to_int32(a); }
+  unsigned compare(ExtBits a, ExtBits b) { return mpfr.compare(a, b); }
 };
+#endif
 
 TEST(SoftExtVsReference, Addition) {
   Reference ref;
