@@ -5,10 +5,17 @@
 // knows, --help and --version, print text and exit; anything else is a usage
 // error. In every case but the bare run the program touches no file, so a
 // mistyped command cannot overwrite a report.
+//
+// A failed run-time check anywhere in the run (RuntimeCheckFailed) is the
+// fatal run-time error: "FILE:LINE: fatal run-time error: WHAT" on standard
+// error, the report closed with what had been written, standard output
+// flushed, exit status 1.
 #include <cstdio>
 #include <cstring>
 
 #include "driver/oscillg.hpp"
+#include "driver/report.hpp"
+#include "runtime/fatal.hpp"
 
 #ifndef OSCILLG_VERSION
 #error "the build defines OSCILLG_VERSION, the project's version"
@@ -55,10 +62,23 @@ int print(const char* text) {
   return 0;
 }
 
+int run() {
+  try {
+    return oscillg::OSCILLG();
+  } catch (const oscillg::RuntimeCheckFailed& failure) {
+    std::fprintf(stderr, "%s:%d: fatal run-time error: %s\n", failure.file(),
+                 static_cast<int>(failure.line()), failure.check());
+    std::fflush(stderr);
+    oscillg::abandon_report();
+    std::fflush(stdout);
+    return oscillg::FATAL_STATUS;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc <= 1) return oscillg::OSCILLG();
+  if (argc <= 1) return run();
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return print(HELP);
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     return print("oscillg " OSCILLG_VERSION "\n");

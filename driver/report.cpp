@@ -11,13 +11,13 @@
 // columns, 3 digits), NEVTOT (integer, 6 columns).
 //
 // Failures: a file that cannot be created, and every write, flush and close
-// that fails, end the run with the fatal run-time error naming this file and
-// the failing statement's line. While the file is open a clean-up registered
-// with on_fatal closes it, so a fatal error anywhere in the program leaves
-// every line written so far in the file.
+// that fails, throw RuntimeCheckFailed naming this file and the failing
+// statement's line. The program then calls abandon_report, which closes the
+// file, so a fatal error anywhere in the program leaves every line written so
+// far in the file.
 //
 // State that outlives a call: the open file, from begin_report to
-// close_report (or to the fatal clean-up).
+// close_report (or to abandon_report).
 #include "driver/report.hpp"
 
 #include <cerrno>
@@ -68,8 +68,8 @@ constexpr std::int32_t COUNT_WIDTH = 6;
 constexpr std::int32_t ROW_LENGTH = 1 + STEP_WIDTH + 3 * VALUE_WIDTH + ERROR_WIDTH + COUNT_WIDTH;
 static_assert(ROW_LENGTH == 96);
 
-// The open report file, from begin_report until close_report or the fatal
-// clean-up; nullptr otherwise.
+// The open report file, from begin_report until close_report or
+// abandon_report; nullptr otherwise.
 std::FILE* REPORT = nullptr;
 
 // Message buffer for failures that add the system's reason.
@@ -79,15 +79,6 @@ char failure_text[160];
   std::snprintf(failure_text, sizeof failure_text, "%s report file %s (%s)", what, REPORT_NAME,
                 std::strerror(error));
   FATAL(__FILE__, line, failure_text);
-}
-
-// The fatal clean-up: close the file with what had been written. Its own
-// failure is not reported (the run is already ending with an error).
-void close_on_fatal() {
-  if (std::FILE* file = REPORT) {
-    REPORT = nullptr;
-    std::fclose(file);
-  }
 }
 
 // The report writer's operations in the wrong order are a fault of the
@@ -124,7 +115,6 @@ void begin_report() {
   errno = 0;
   REPORT = std::fopen(REPORT_NAME, "wb");  // created, or truncated to length zero
   if (REPORT == nullptr) fail(__LINE__, "cannot create the", errno);
-  on_fatal(close_on_fatal);
   put_line(HEADER1);
   put_line(HEADER2);
   put_line("");
@@ -154,9 +144,16 @@ void close_report() {
   if (std::fflush(REPORT) != 0) fail(__LINE__, "cannot write the", errno);
   std::FILE* const file = REPORT;
   REPORT = nullptr;
-  on_fatal(nullptr);
   errno = 0;
   if (std::fclose(file) != 0) fail(__LINE__, "cannot close the", errno);
+}
+
+// Its own failure is not reported: the run is already ending with an error.
+void abandon_report() {
+  if (std::FILE* file = REPORT) {
+    REPORT = nullptr;
+    std::fclose(file);
+  }
 }
 
 }  // namespace oscillg

@@ -6,11 +6,9 @@
 // program and ends the run with the fatal run-time error.
 //
 // Failures: a file that cannot be created, and a write, flush or close that
-// fails, end the run with the fatal run-time error (message naming
-// driver/report.cpp and the failing line on standard error, exit status 1).
-// While the file is open, the report writer holds the fatal-error clean-up
-// (on_fatal), which closes the file with every line written so far; it
-// replaces any other clean-up registered before begin_report.
+// fails, throw RuntimeCheckFailed naming driver/report.cpp and the failing
+// line; the program turns it into the fatal run-time error and, through
+// abandon_report, closes the file with every line written so far.
 //
 // State: the open file, from begin_report to close_report, in fixed storage.
 // Not reentrant, not thread-safe: one thread, one report at a time.
@@ -37,8 +35,11 @@ void begin_report();
 void write_report_row(const std::int32_t& ISTEP, const double& TERM, const double& PSUM,
                       const double& SERLIM, const double& SERERR, const std::int32_t& NEVTOT);
 
-// Writes out the buffered lines, closes the file and removes the fatal-error
-// clean-up. Requires the report open.
+// Writes out the buffered lines and closes the file. Requires the report open.
 void close_report();
+
+// After a failure: closes the file, if it is open, with every line written so
+// far (a failure to do so is not reported). Leaves the report closed.
+void abandon_report();
 
 }  // namespace oscillg

@@ -19,7 +19,9 @@
 // The routine in parts, each a member function of Integration, the state of
 // one call: first_approximation (and the early finish), set_up_loop, then per
 // pass bisect and extrapolate, then final_selection and sum_subintervals.
-// Why the call ended is a Reason; icode_of is the one mapping to ICODE.
+// Why the call ended is a Reason; code_of is the one mapping to the Code.
+// The lists, the epsilon table and its last three results are the
+// Integrator's Workspace; QAGS is one process-wide Integrator.
 //
 // Facts a maintainer must not break:
 // - Every assignment is rounded to double (the dbl(...) idiom); formulas run
@@ -30,9 +32,9 @@
 //   double and then to the nearest float, and compared widened (exactly).
 //   XTEST starts as that float, but after an acceptance it is recomputed in
 //   double and not rounded to float.
-// - ANSWER and ANSERR are the caller's variables and are worked on in place:
-//   the first rule writes them, the loop keeps the best accepted extrapolated
-//   value in them (ANSERR = OVERLIM: none accepted yet).
+// - ANSWER and ANSERR are worked on in place: the first rule writes them, the
+//   loop keeps the best accepted extrapolated value in them (ANSERR =
+//   OVERLIM: none accepted yet).
 // - TOTERR is kept by differences and can drift below zero by rounding; an
 //   error sum at or below the target ends the loop like any other, so with a
 //   zero target ANSERR can come back slightly negative (seen on a divergent
@@ -61,12 +63,16 @@
 //     infinite target is met by every error estimate.
 #include "quadrature/qags.hpp"
 
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 
 #include "extrapolation/qext.hpp"
+#include "quadrature/integrator.hpp"
 #include "quadrature/qk21.hpp"
 #include "quadrature/qmaco.hpp"
 #include "quadrature/qsort.hpp"
@@ -76,9 +82,35 @@
 
 namespace oscillg {
 
-namespace {
+// The working storage of an Integrator. Entry k of SUBLO, SUBHI, SUBINT and
+// SUBERR belongs to subinterval k; ORDER(k) is the subinterval with the k-th
+// largest error estimate. A call writes every entry before it reads it, with
+// one exception: SEQLAST3, the last three results of DQEXT on SEQTAB, is
+// never cleared between calls, because DQEXT's contract is that a call among
+// the first three on a fresh table that returns early leaves its cell as it
+// was, and the fourth call then measures its result against that cell: so
+// the values of the previous call (zeros when fresh) can reach this call's
+// results. busy is set for the duration of a call.
+struct Integrator::Workspace {
+  explicit Workspace(std::int32_t limit)
+      : MAXSUB(limit), lists(new double[4 * static_cast<std::size_t>(limit)]()),
+        order(new std::int32_t[static_cast<std::size_t>(limit)]()),
+        SUBLO(lists.get(), limit), SUBHI(lists.get() + limit, limit),
+        SUBINT(lists.get() + 2 * static_cast<std::size_t>(limit), limit),
+        SUBERR(lists.get() + 3 * static_cast<std::size_t>(limit), limit),
+        ORDER(order.get(), limit) {}
 
-constexpr std::int32_t MAXSUB = 500;  // capacity of the subinterval lists
+  const std::int32_t MAXSUB;  // capacity of the subinterval lists
+  std::unique_ptr<double[]> lists;
+  std::unique_ptr<std::int32_t[]> order;
+  ArrayRef<double> SUBLO, SUBHI, SUBINT, SUBERR;
+  ArrayRef<std::int32_t> ORDER;
+  EpsilonTable SEQTAB{};
+  LastThree SEQLAST3{};
+  std::atomic<bool> busy{false};
+};
+
+namespace {
 
 constexpr std::int32_t NSEQ_LIMIT = 50;    // largest count DQEXT accepts on entry
 constexpr std::int32_t STALL_LIMIT = 10;   // NSTALL + NSTALLX
@@ -103,39 +135,20 @@ enum class Reason {
   NonFinite,              // ANSWER or ANSERR not finite, whatever else held
 };
 
-std::int32_t icode_of(Reason reason) {
+Code code_of(Reason reason) {
   switch (reason) {
-    case Reason::TargetMet: return 0;
-    case Reason::ListFull: return 1;
-    case Reason::RoundOff: return 2;
-    case Reason::RoundOffExtrapolating: return 2;
-    case Reason::TooSmall: return 3;
-    case Reason::NoGain: return 4;
-    case Reason::Divergent: return 5;
-    case Reason::BadInput: return 6;
-    case Reason::NonFinite: return 7;
+    case Reason::TargetMet: return Code::Met;
+    case Reason::ListFull: return Code::ListFull;
+    case Reason::RoundOff: return Code::RoundOff;
+    case Reason::RoundOffExtrapolating: return Code::RoundOff;
+    case Reason::TooSmall: return Code::TooSmall;
+    case Reason::NoGain: return Code::NoGain;
+    case Reason::Divergent: return Code::Divergent;
+    case Reason::BadInput: return Code::InputError;
+    case Reason::NonFinite: return Code::NonFinite;
   }
-  return 7;  // not reached: every reason is listed
+  return Code::NonFinite;  // not reached: every reason is listed
 }
-
-// The subinterval lists and the epsilon table of the approximations: static
-// fixed storage for the whole run. Entry k of SUBLO, SUBHI, SUBINT and SUBERR
-// belongs to subinterval k; ORDER(k) is the subinterval with the k-th largest
-// error estimate. A call writes every entry before it reads it.
-FixedArray<double, MAXSUB> SUBLO;
-FixedArray<double, MAXSUB> SUBHI;
-FixedArray<double, MAXSUB> SUBINT;
-FixedArray<double, MAXSUB> SUBERR;
-FixedArray<std::int32_t, MAXSUB> ORDER;
-EpsilonTable SEQTAB;
-
-// The one state that outlives a call: the last three results of DQEXT on
-// SEQTAB. QAGS never clears it, because DQEXT's contract is that a call among
-// the first three on a fresh table that returns early leaves its cell as it
-// was, and the fourth call then measures its result against that cell: so
-// the values of the previous call of QAGS (zeros before the first call of the
-// run) can reach this call's results.
-LastThree SEQLAST3;
 
 // Rounds the double target to the nearest binary32 value, ties to even, with
 // the overflow of IEEE round-to-nearest made explicit: a finite value beyond
@@ -170,17 +183,18 @@ enum class LoopExit {
   Other,        // a reason was set, or an extrapolation ended the loop
 };
 enum class Pass { Continue, LeaveLoop };
-enum class Result { PlainSum, Extrapolated };
+enum class Selection { PlainSum, Extrapolated };
 
-// The state of one call of QAGS: its arguments (the caller's variables, by
-// reference), the machine constants, and every scalar of the loop and of the
-// extrapolation. Made afresh by every call, on the stack; each step sets what
-// it reads. The lists above are the only other storage a call uses.
+// The state of one call: its arguments, the machine constants, and every
+// scalar of the loop and of the extrapolation. Made afresh by every call, on
+// the stack; each step sets what it reads. The Workspace's lists and epsilon
+// table are the only other storage a call uses.
 struct Integration {
-  Integration(INTEGRAND f_, const double& LOWER_, const double& UPPER_, const double& TOLABS_,
-              const double& TOLREL_, double& ANSWER_, double& ANSERR_)
-      : f(f_), LOWER(LOWER_), UPPER(UPPER_), TOLABS(TOLABS_), TOLREL(TOLREL_), ANSWER(ANSWER_),
-        ANSERR(ANSERR_) {}
+  Integration(Integrator::Workspace& w, IntegrandRef f_, double LOWER_, double UPPER_,
+              double TOLABS_, double TOLREL_)
+      : MAXSUB(w.MAXSUB), SUBLO(w.SUBLO), SUBHI(w.SUBHI), SUBINT(w.SUBINT), SUBERR(w.SUBERR),
+        ORDER(w.ORDER), SEQTAB(w.SEQTAB), SEQLAST3(w.SEQLAST3), f(f_), LOWER(LOWER_),
+        UPPER(UPPER_), TOLABS(TOLABS_), TOLREL(TOLREL_) {}
 
   bool first_approximation();
   void set_up_loop();
@@ -188,19 +202,27 @@ struct Integration {
   void bisect();
   Pass extrapolate();
   bool find_large();
-  Result final_selection();
+  Selection final_selection();
   bool fails_divergence_test() const;
   void sum_subintervals();
 
   bool large(std::int32_t k) const { return abs(ext(SUBHI(k)) - SUBLO(k)) > SMALLW; }
 
-  INTEGRAND f;
-  const double& LOWER;
-  const double& UPPER;
-  const double& TOLABS;
-  const double& TOLREL;
-  double& ANSWER;
-  double& ANSERR;
+  // The Workspace.
+  const std::int32_t MAXSUB;
+  const ArrayRef<double> SUBLO, SUBHI, SUBINT, SUBERR;
+  const ArrayRef<std::int32_t> ORDER;
+  EpsilonTable& SEQTAB;
+  LastThree& SEQLAST3;
+
+  // The arguments and the results.
+  const IntegrandRef f;
+  const double LOWER;
+  const double UPPER;
+  const double TOLABS;
+  const double TOLREL;
+  double ANSWER = 0;
+  double ANSERR = 0;
 
   double RELPREC = 0, UNDERLIM = 0, OVERLIM = 0;
   Reason reason = Reason::TargetMet;
@@ -231,7 +253,11 @@ struct Integration {
 // The rule on the whole interval, straight into ANSWER and ANSERR, and the
 // tests on it. Returns true when the call ends here with the rule's values.
 bool Integration::first_approximation() {
-  QK21(f, LOWER, UPPER, ANSWER, ANSERR, ABSWHOLE, DEVWHOLE);
+  const Rule21 whole = qk21(f, LOWER, UPPER);
+  ANSWER = whole.integral;
+  ANSERR = whole.error;
+  ABSWHOLE = whole.absint;
+  DEVWHOLE = whole.devint;
   FIRSTMAG = std::fabs(ANSWER);
   ERRTOL = binary32(target(TOLABS, TOLREL, FIRSTMAG));
   NSUB = 1;
@@ -287,9 +313,14 @@ void Integration::bisect() {
   SMID = dbl((ext(SUBLO(IWORST)) + SUBHI(IWORST)) * 0.5);
   SRIGHT = SUBHI(IWORST);
   OLDERR = WORSTERR;
-  double scratch;
-  QK21(f, SLEFT, SMID, HALFINT1, HALFERR1, scratch, HALFDEV1);
-  QK21(f, SMID, SRIGHT, HALFINT2, HALFERR2, scratch, HALFDEV2);
+  const Rule21 left = qk21(f, SLEFT, SMID);
+  const Rule21 right = qk21(f, SMID, SRIGHT);
+  HALFINT1 = left.integral;
+  HALFERR1 = left.error;
+  HALFDEV1 = left.devint;
+  HALFINT2 = right.integral;
+  HALFERR2 = right.error;
+  HALFDEV2 = right.devint;
 
   // Running sums; SUBINT(IWORST) is still the parent's integral here.
   PAIRINT = dbl(ext(HALFINT1) + HALFINT2);
@@ -418,21 +449,21 @@ bool Integration::find_large() {
 // The choice between the best accepted extrapolated value (in ANSWER and
 // ANSERR) and the plain sum, after a loop exit other than the error sum.
 // Sets RoundOffExtrapolating (from IXRND) or Divergent.
-Result Integration::final_selection() {
-  if (ANSERR == OVERLIM) return Result::PlainSum;  // none accepted
+Selection Integration::final_selection() {
+  if (ANSERR == OVERLIM) return Selection::PlainSum;  // none accepted
   if (reason != Reason::TargetMet || IXRND) {
     if (IXRND) ANSERR = dbl(ext(XCORR) + ANSERR);
     if (reason == Reason::TargetMet) reason = Reason::RoundOffExtrapolating;
     if (ANSWER != 0 && TOTINT != 0) {
-      if (ext(ANSERR) / abs(ext(ANSWER)) > ext(TOTERR) / abs(ext(TOTINT))) return Result::PlainSum;
+      if (ext(ANSERR) / abs(ext(ANSWER)) > ext(TOTERR) / abs(ext(TOTINT))) return Selection::PlainSum;
     } else if (ANSERR > TOTERR) {
-      return Result::PlainSum;
+      return Selection::PlainSum;
     } else if (TOTINT == 0) {
-      return Result::Extrapolated;  // without the divergence test
+      return Selection::Extrapolated;  // without the divergence test
     }
   }
   if (fails_divergence_test()) reason = Reason::Divergent;
-  return Result::Extrapolated;
+  return Selection::Extrapolated;
 }
 
 // The divergence test of an extrapolated value, skipped when the integrand
@@ -454,35 +485,79 @@ void Integration::sum_subintervals() {
 
 }  // namespace
 
+Integrator::Integrator(std::int32_t limit) : limit_(limit) {
+  if (limit < MIN_LIMIT || limit > MAX_LIMIT) {
+    throw std::invalid_argument("oscillg::Integrator: the limit of subintervals must lie in 2 ... " +
+                                std::to_string(MAX_LIMIT) + ", not " + std::to_string(limit));
+  }
+  workspace_ = std::make_unique<Workspace>(limit);
+}
+
+Integrator::~Integrator() = default;
+Integrator::Integrator(Integrator&& other) noexcept = default;
+Integrator& Integrator::operator=(Integrator&& other) noexcept = default;
+
+void Integrator::reset() noexcept {
+  if (workspace_) workspace_->SEQLAST3 = LastThree{};
+}
+
+Result Integrator::run(IntegrandRef f, double lower, double upper, Tolerance tolerance,
+                       bool finite_limits_only) {
+  if (!workspace_) throw std::logic_error("oscillg::Integrator: used after it was moved from");
+  Workspace& w = *workspace_;
+  if (w.busy.exchange(true, std::memory_order_acquire)) {
+    throw IntegratorBusy(
+        "oscillg::Integrator: already integrating (one Integrator per thread, and a new one "
+        "for an integral inside the integrand)");
+  }
+  struct Release {
+    std::atomic<bool>& busy;
+    ~Release() { busy.store(false, std::memory_order_release); }
+  } release{w.busy};
+
+  Integration q(w, f, lower, upper, tolerance.absolute, tolerance.relative);
+  QMACO(q.RELPREC, q.UNDERLIM, q.OVERLIM);
+
+  Result result;  // value = error = 0, no evaluations
+  q.SUBLO(1) = q.LOWER;
+  q.SUBHI(1) = q.UPPER;
+  q.SUBINT(1) = 0;
+  q.SUBERR(1) = 0;
+  if ((q.TOLABS < 0 && q.TOLREL < 0) || std::isnan(q.TOLABS) || std::isnan(q.TOLREL) ||
+      (finite_limits_only && !(std::isfinite(q.LOWER) && std::isfinite(q.UPPER)))) {
+    result.code = code_of(Reason::BadInput);  // nothing computed
+    return result;
+  }
+
+  try {
+    if (!q.first_approximation()) {
+      q.set_up_loop();
+      if (q.bisection_loop() == LoopExit::ErrorSumMet ||
+          q.final_selection() == Selection::PlainSum) {
+        q.sum_subintervals();
+      }
+    }
+  } catch (...) {
+    reset();  // the integrand threw, or a check failed: start afresh
+    throw;
+  }
+  if (!std::isfinite(q.ANSWER) || !std::isfinite(q.ANSERR)) q.reason = Reason::NonFinite;
+  result.value = q.ANSWER;
+  result.error = q.ANSERR;
+  result.evaluations = checked_add(42 * q.NSUB, -21);
+  result.code = code_of(q.reason);
+  return result;
+}
+
 void QAGS(INTEGRAND f, const double& LOWER, const double& UPPER, const double& TOLABS,
           const double& TOLREL, double& ANSWER, double& ANSERR, std::int32_t& NFUNC,
           std::int32_t& ICODE) {
-  Integration q(f, LOWER, UPPER, TOLABS, TOLREL, ANSWER, ANSERR);
-  QMACO(q.RELPREC, q.UNDERLIM, q.OVERLIM);
-
-  ICODE = 0;
-  NFUNC = 0;
-  ANSWER = 0;
-  ANSERR = 0;
-  SUBLO(1) = LOWER;
-  SUBHI(1) = UPPER;
-  SUBINT(1) = 0;
-  SUBERR(1) = 0;
-  if (TOLABS < 0 && TOLREL < 0) {
-    ICODE = icode_of(Reason::BadInput);  // nothing computed, NFUNC = 0
-    return;
-  }
-
-  if (!q.first_approximation()) {
-    q.set_up_loop();
-    if (q.bisection_loop() == LoopExit::ErrorSumMet ||
-        q.final_selection() == Result::PlainSum) {
-      q.sum_subintervals();
-    }
-  }
-  if (!std::isfinite(ANSWER) || !std::isfinite(ANSERR)) q.reason = Reason::NonFinite;
-  ICODE = icode_of(q.reason);
-  NFUNC = checked_add(42 * q.NSUB, -21);
+  static Integrator shared(Integrator::DEFAULT_LIMIT);
+  const oscillg::Result r = shared.run(f, LOWER, UPPER, {TOLABS, TOLREL}, false);
+  ANSWER = r.value;
+  ANSERR = r.error;
+  NFUNC = r.evaluations;
+  ICODE = static_cast<std::int32_t>(r.code);
 }
 
 }  // namespace oscillg

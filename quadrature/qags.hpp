@@ -31,8 +31,8 @@
 //        error is below 1.0E-3 of the error sum
 //     5  the extrapolated value fails the divergence test: the integral is
 //        probably divergent, or converges too slowly
-//     6  both tolerances negative: nothing computed, ANSWER = ANSERR = 0,
-//        NFUNC = 0, f not called
+//     6  both tolerances negative, or either NaN: nothing computed,
+//        ANSWER = ANSERR = 0, NFUNC = 0, f not called
 //     7  ANSWER or ANSERR is not finite: an integrand value was infinite or
 //        NaN, or the rule's sums overflowed
 //   With every code but 6, ANSWER and ANSERR are the values computed (the
@@ -42,13 +42,19 @@
 //   is returned; a bisection that meets the target returns the code it set
 //   itself; within one bisection 3 overrides 1, which overrides 2.
 //
-// State: QAGS's working storage is static (no allocation). Every call sets
-// what it reads, with one exception: the last three extrapolated results of
-// its epsilon table are never cleared and carry over from one call to the
-// next (zeros before the first call of the run), so a call's result can
-// depend on the call made before it.
+// State: QAGS is a thin wrapper on one process-wide Integrator
+// (quadrature/integrator.hpp), whose working storage is allocated once. Every
+// call sets what it reads, with one exception: the last three extrapolated
+// results of its epsilon table are never cleared and carry over from one
+// call to the next (zeros before the first call of the process), so a call's
+// result can depend on the call made before it. The limits are not checked:
+// a non-finite limit gives what the arithmetic gives (code 7).
 //
-// Not reentrant: one thread, one call at a time; f must not call QAGS.
+// Not reentrant: one call at a time in the whole process; a call that
+// overlaps a running one (from another thread, or from f) throws
+// IntegratorBusy. An exception thrown by f propagates, and the carried
+// results are cleared. For several threads or nested integrals, use an
+// Integrator each.
 #pragma once
 
 #include <cstdint>

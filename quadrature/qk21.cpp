@@ -12,12 +12,11 @@
 // exceeds DEVINT unless the floor is larger, and equals it exactly when the
 // power reaches 1.
 //
-// Integrand calls: exactly 21 per call, centre first (passed a reference to
-// the working value c itself), then the Gauss pairs, then the Kronrod pairs,
-// outermost first, c - d before c + d (each passed a temporary holding the
-// abscissa rounded to double). Values are used as returned and each is
-// evaluated once: the twenty off-centre values are held in FLEFT and FRIGHT
-// until the mean m is known.
+// Integrand values: the 21 abscissae are formed first and evaluated in one
+// call of the IntegrandRef, in the order centre, Gauss pairs, Kronrod pairs,
+// outermost first, c - d before c + d (a scalar integrand is called in that
+// order). Values are used as returned and each is evaluated once; all 21 are
+// held until the mean m, which the deviation needs, is known.
 //
 // Rounding, on which QAGS's exact comparisons rely: c, h, |h|, every d, every
 // abscissa, every value, every s = u + v, m, every partial sum of G, K,
@@ -38,6 +37,7 @@
 namespace oscillg {
 
 namespace {
+constexpr std::int32_t NPOINT = 21;  // abscissae of one application
 constexpr std::int32_t NPAIR = 10;   // pairs of off-centre points
 constexpr std::int32_t NGAUSS = 5;   // Gauss pairs, at KNODE(2k)
 constexpr std::int32_t CENTRE = 11;  // index of the centre in KNODE and KWEIGHT
@@ -45,10 +45,14 @@ constexpr double HALF = 0.5;
 constexpr double SHARPEN = 200.0;    // scale of (K - G) h against DEVINT
 constexpr double SHARPEXP = 1.5;     // exponent of the sharpening
 constexpr double FLOORFAC = 50.0;    // floor of ERREST: FLOORFAC RELPREC ABSINT
+
+// Place of the left point c - d of pair j in the order of evaluation: the
+// centre at 1, the Gauss pairs j = 2, 4, ..., 10 at 2 ... 11, the Kronrod
+// pairs j = 1, 3, ..., 9 at 12 ... 21; the right point c + d follows it.
+constexpr std::int32_t left_of(std::int32_t j) { return j % 2 == 0 ? j : j + CENTRE; }
 }  // namespace
 
-void QK21(INTEGRAND f, const double& LOWER, const double& UPPER, double& INTEGRAL, double& ERREST,
-          double& ABSINT, double& DEVINT) {
+Rule21 qk21(IntegrandRef f, const double LOWER, const double UPPER) {
   double RELPREC;
   double UNDERLIM;
   double OVERLIM;
@@ -58,27 +62,34 @@ void QK21(INTEGRAND f, const double& LOWER, const double& UPPER, double& INTEGRA
   const double h = dbl((ext(UPPER) - LOWER) * HALF);
   const double habs = dbl(abs(ext(h)));
 
-  FixedArray<double, NPAIR> FLEFT;   // the left value of j: f(c - d), d = h KNODE(j)
-  FixedArray<double, NPAIR> FRIGHT;  // the right value of j: f(c + d)
-  double G = 0.0;
+  // The 21 abscissae, then their values, all in one evaluation.
+  FixedArray<double, NPOINT> X;
+  FixedArray<double, NPOINT> FX;
+  X(1) = c;
+  for (std::int32_t j = 1; j <= NPAIR; ++j) {
+    const double d = dbl(ext(h) * KNODE(j));
+    X(left_of(j)) = dbl(ext(c) - d);
+    X(left_of(j) + 1) = dbl(ext(c) + d);
+  }
+  f(X.cell, FX.cell, NPOINT);
+  const auto FLEFT = [&](std::int32_t j) { return FX(left_of(j)); };       // f(c - d)
+  const auto FRIGHT = [&](std::int32_t j) { return FX(left_of(j) + 1); };  // f(c + d)
 
-  const double fc = f(c);
+  Rule21 rule;
+  double& INTEGRAL = rule.integral;
+  double& ERREST = rule.error;
+  double& ABSINT = rule.absint;
+  double& DEVINT = rule.devint;
+
+  double G = 0.0;
+  const double fc = FX(1);
   double K = dbl(ext(KWEIGHT(CENTRE)) * fc);
   ABSINT = dbl(abs(ext(K)));
 
-  // One pair of points +-KNODE(j): pair() makes both calls and returns the
-  // rounded sum s; kronrod_terms() adds the pair's terms to K and ABSINT. The
-  // Gauss loop adds its term to G between the two.
-  auto pair = [&](std::int32_t j) -> double {
-    const double d = dbl(ext(h) * KNODE(j));
-    double x = dbl(ext(c) - d);
-    const double u = f(x);
-    x = dbl(ext(c) + d);
-    const double v = f(x);
-    FLEFT(j) = u;
-    FRIGHT(j) = v;
-    return dbl(ext(u) + v);
-  };
+  // One pair of points +-KNODE(j): pair() returns the rounded sum s of its two
+  // values; kronrod_terms() adds the pair's terms to K and ABSINT. The Gauss
+  // loop adds its term to G between the two.
+  auto pair = [&](std::int32_t j) -> double { return dbl(ext(FLEFT(j)) + FRIGHT(j)); };
   auto kronrod_terms = [&](std::int32_t j, double s) {
     K = dbl(ext(K) + ext(KWEIGHT(j)) * s);
     ABSINT = dbl(ext(ABSINT) + ext(KWEIGHT(j)) * (abs(ext(FLEFT(j))) + abs(ext(FRIGHT(j)))));
@@ -119,6 +130,16 @@ void QK21(INTEGRAND f, const double& LOWER, const double& UPPER, double& INTEGRA
   // floor would underflow.
   const double t = dbl(ext(FLOORFAC) * RELPREC);
   if (ABSINT > ext(UNDERLIM) / t) ERREST = dbl(max(ext(t) * ABSINT, ext(ERREST)));
+  return rule;
+}
+
+void QK21(INTEGRAND f, const double& LOWER, const double& UPPER, double& INTEGRAL, double& ERREST,
+          double& ABSINT, double& DEVINT) {
+  const Rule21 rule = qk21(f, LOWER, UPPER);
+  INTEGRAL = rule.integral;
+  ERREST = rule.error;
+  ABSINT = rule.absint;
+  DEVINT = rule.devint;
 }
 
 }  // namespace oscillg

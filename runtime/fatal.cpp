@@ -1,27 +1,21 @@
 #include "runtime/fatal.hpp"
 
-#include <cstdio>
-#include <cstdlib>
+#include <string>
 
 namespace oscillg {
 
 namespace {
-// The clean-up to run before the process ends; cleared before it runs so
-// that a failure inside it cannot loop.
-FatalCleanup pending_cleanup = nullptr;
+std::string place_of(const char* file, std::int32_t line) {
+  return std::string(file) + ":" + std::to_string(line) + ": ";
+}
 }  // namespace
 
-void on_fatal(FatalCleanup cleanup) { pending_cleanup = cleanup; }
+RuntimeCheckFailed::RuntimeCheckFailed(const char* file, std::int32_t line, const char* check)
+    : std::logic_error(place_of(file, line) + check), file_(file), line_(line),
+      check_at_(place_of(file, line).size()) {}
 
 void FATAL(const char* file, int line, const char* what) {
-  std::fprintf(stderr, "%s:%d: fatal run-time error: %s\n", file, line, what);
-  std::fflush(stderr);
-  if (FatalCleanup cleanup = pending_cleanup) {
-    pending_cleanup = nullptr;
-    cleanup();
-  }
-  std::fflush(stdout);
-  std::_Exit(FATAL_STATUS);
+  throw RuntimeCheckFailed(file, static_cast<std::int32_t>(line), what);
 }
 
 }  // namespace oscillg

@@ -3,9 +3,10 @@
 // FixedArray<T, N> is storage for cells 1 ... N (an aggregate: static
 // instances start zeroed, constant tables are brace-initialised). ArrayRef<T>
 // is a routine's view of a caller's array with the extent the routine
-// declares for it (at most the array's own). Every subscript is checked
-// against the declared bounds; one outside them ends the run with the fatal
-// run-time error, naming the file and line of the subscript.
+// declares for it (at most the array's own), or of storage of a size chosen
+// at run time. Every subscript is checked against the declared bounds; one
+// outside them throws RuntimeCheckFailed, naming the file and line of the
+// subscript.
 #pragma once
 
 #include <cstdint>
@@ -58,11 +59,25 @@ class ArrayRef {
     if (extent < 0 || extent > N) detail::subscript_out_of_bounds(where);
   }
 
+  // A view of cells 1 ... extent of the storage at `first` (extent values).
+  ArrayRef(T* first, std::int32_t extent, source_location where = source_location::current())
+      : first_(first), extent_(extent) {
+    if (extent < 0) detail::subscript_out_of_bounds(where);
+  }
+  // A view of cells 1 ... extent of another view, at most as long.
+  template <class U>
+  ArrayRef(const ArrayRef<U>& other, std::int32_t extent,
+           source_location where = source_location::current())
+      : first_(other.data()), extent_(extent) {
+    if (extent < 0 || extent > other.extent()) detail::subscript_out_of_bounds(where);
+  }
+
   T& operator()(std::int32_t i, source_location where = source_location::current()) const {
     if (i < 1 || i > extent_) detail::subscript_out_of_bounds(where);
     return first_[i - 1];
   }
   std::int32_t extent() const { return extent_; }
+  T* data() const { return first_; }
 
  private:
   T* first_;

@@ -2,6 +2,7 @@
 // with exact values, every way a call changes the count, the error estimate and
 // LAST3, and the table after each call checked against an independent
 // epsilon table (odd columns included, in extended arithmetic) of the elements it holds.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "extrapolation/qext.hpp"
 #include "runtime/extended.hpp"
+#include "tests/check_failure.hpp"
 
 namespace oscillg {
 namespace {
@@ -780,7 +782,7 @@ int line_of(const std::string& text) {
 // A count outside 1 ... 50 is outside the declared bounds of EXTAB: below 1
 // (and from 53 on) when cell n is read as the first result, at 51 and 52 when
 // the new element is parked in cell n + 2.
-TEST(QextDeathTest, CountOutsideTheTableEndsTheRunAtTheOffendingSubscript) {
+TEST(QextChecks, CountOutsideTheTableThrowsAtTheOffendingSubscript) {
   const int read_line = line_of("EXTRES = EXTAB(N);");
   const int park_line = line_of("EXTAB(N + 2) = EXTAB(N);");
   ASSERT_GT(read_line, 0);
@@ -794,17 +796,18 @@ TEST(QextDeathTest, CountOutsideTheTableEndsTheRunAtTheOffendingSubscript) {
   for (const auto& c : cases) {
     EpsilonState s;
     s.NTAB = c.count;
-    EXPECT_EXIT(s.call(), testing::ExitedWithCode(1),
-                "extrapolation/qext.cpp:" + std::to_string(c.line) + ": fatal run-time error: .*bounds")
+    EXPECT_THAT(testing_support::check_failure_of([&] { s.call(); }),
+                testing::MatchesRegex("extrapolation/qext.cpp:" + std::to_string(c.line) + ": .*bounds"))
         << "count " << c.count;
   }
 }
 
-TEST(QextDeathTest, CallCountOverflowEndsTheRun) {
+TEST(QextChecks, CallCountOverflowThrows) {
   EpsilonState s;
   s.load({1.0, 2.0, 4.0});
   s.NCALLS = std::numeric_limits<std::int32_t>::max();
-  EXPECT_EXIT(s.call(), testing::ExitedWithCode(1), "extrapolation/qext.cpp:[0-9]+: fatal run-time error: .*overflow");
+  EXPECT_THAT(testing_support::check_failure_of([&] { s.call(); }),
+              testing::MatchesRegex("extrapolation/qext.cpp:[0-9]+: .*overflow.*"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // property test compares against glibc's printf, an independent binary-to-
 // decimal conversion, rounds the 16-digit string by integer arithmetic and
 // takes the digits back to a value in extended precision.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -19,6 +20,7 @@
 
 #include "driver/fields.hpp"
 #include "runtime/extended.hpp"
+#include "tests/check_failure.hpp"
 
 namespace oscillg {
 namespace {
@@ -143,19 +145,17 @@ TEST(ExponentialField, OverlongResultIsAsterisks) {
 }
 
 // A width or digit count outside what the fields hold is a fault of the
-// caller: the fatal run-time error, naming the field code's file.
-TEST(FieldDeathTest, WidthOrDigitsOutOfRangeIsFatal) {
-  // "fast": the child is forked, not the test program started again, which a
-  // program built for another machine could not be without its emulator.
-  GTEST_FLAG_SET(death_test_style, "fast");
+// caller: a failed check, naming the field code's file.
+TEST(FieldChecks, WidthOrDigitsOutOfRangeFails) {
+  using testing_support::check_failure_of;
   EXPECT_EQ(integer_field(1, FIELD_CAPACITY).length, FIELD_CAPACITY);
   EXPECT_EQ(exponential_field(1.0, FIELD_CAPACITY, FIELD_DIGITS).length, FIELD_CAPACITY);
-  const char* const fatal = "driver/fields\\.cpp:[0-9]+: fatal run-time error";
-  EXPECT_EXIT(integer_field(1, FIELD_CAPACITY + 1), ::testing::ExitedWithCode(1), fatal);
-  EXPECT_EXIT(integer_field(1, 0), ::testing::ExitedWithCode(1), fatal);
-  EXPECT_EXIT(exponential_field(1.0, FIELD_CAPACITY + 1, 3), ::testing::ExitedWithCode(1), fatal);
-  EXPECT_EXIT(exponential_field(1.0, 24, FIELD_DIGITS + 1), ::testing::ExitedWithCode(1), fatal);
-  EXPECT_EXIT(exponential_field(1.0, 24, 0), ::testing::ExitedWithCode(1), fatal);
+  const auto fails = ::testing::MatchesRegex("driver/fields\\.cpp:[0-9]+: report field .* out of range");
+  EXPECT_THAT(check_failure_of([] { integer_field(1, FIELD_CAPACITY + 1); }), fails);
+  EXPECT_THAT(check_failure_of([] { integer_field(1, 0); }), fails);
+  EXPECT_THAT(check_failure_of([] { exponential_field(1.0, FIELD_CAPACITY + 1, 3); }), fails);
+  EXPECT_THAT(check_failure_of([] { exponential_field(1.0, 24, FIELD_DIGITS + 1); }), fails);
+  EXPECT_THAT(check_failure_of([] { exponential_field(1.0, 24, 0); }), fails);
 }
 
 TEST(IntegerField, TableOfCases) {

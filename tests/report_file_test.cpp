@@ -1,18 +1,20 @@
 // The report file: header and rows byte for byte, truncation of an old file,
-// and the fatal run-time error on a file that cannot be created or written,
-// which leaves what had been written in the file.
+// and the failed check on a file that cannot be created or written, after
+// which abandoning the report leaves what had been written in the file.
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "driver/report.hpp"
 #include "runtime/fatal.hpp"
 #include "runtime/fixed_array.hpp"
 #include "scratch.hpp"
+#include "tests/check_failure.hpp"
 
 namespace oscillg {
 namespace {
@@ -44,7 +46,7 @@ void fail_a_bounds_check() {
 
 class ReportFile : public ::testing::Test {
  protected:
-  void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }  // the child keeps our directory
+  void TearDown() override { abandon_report(); }  // a failed test leaves the writer closed
   std::filesystem::path report() const { return scratch_.path() / REPORT_NAME; }
 
   ScratchDir scratch_;
@@ -99,57 +101,60 @@ TEST_F(ReportFile, BeginAfterCloseStartsAnew) {
   EXPECT_EQ(read_file(report()), expected_header());
 }
 
-using ReportFileDeathTest = ReportFile;
+// The report writer's failures throw; the program then abandons the report
+// (closing it with what had been written), as the tests do here.
+using testing_support::check_failure_of;
 
-TEST_F(ReportFileDeathTest, UncreatableFileEndsRunNamingFileAndLine) {
+TEST_F(ReportFile, UncreatableFileThrowsNamingFileAndLine) {
   // A directory of the report's name cannot be opened for writing, even by root.
   std::filesystem::create_directory(report());
-  EXPECT_EXIT(begin_report(), ::testing::ExitedWithCode(1),
-              "^driver/report\\.cpp:[0-9]+: fatal run-time error: cannot create the report file "
-              "OSCILLg\\.OUT");
+  EXPECT_THAT(check_failure_of([] { begin_report(); }),
+              ::testing::MatchesRegex("driver/report\\.cpp:[0-9]+: cannot create the report file "
+                                      "OSCILLg\\.OUT .*"));
+  abandon_report();  // nothing is open: does nothing
 }
 
-TEST_F(ReportFileDeathTest, FailedWriteOnFullDeviceEndsRunNamingFileAndLine) {
+TEST_F(ReportFile, FailedWriteOnFullDeviceThrowsNamingFileAndLine) {
   std::filesystem::create_symlink("/dev/full", report());
+  const auto cannot_write = ::testing::MatchesRegex("driver/report\\.cpp:[0-9]+: cannot write .*");
   // The header and two rows fit in the buffer: the failure shows at the flush.
-  EXPECT_EXIT(
-      {
-        begin_report();
-        write_example_rows();
-        close_report();
-      },
-      ::testing::ExitedWithCode(1), "^driver/report\\.cpp:[0-9]+: fatal run-time error: cannot write");
-  // Rows beyond the buffer: the failure shows at a row's write (the anchored
-  // pattern fails if the line below was printed first, i.e. if it showed only
-  // at the close).
-  EXPECT_EXIT(
-      {
-        begin_report();
-        for (int i = 0; i < 1000; ++i) write_example_rows();
-        std::fputs("all rows written\n", stderr);
-        close_report();
-      },
-      ::testing::ExitedWithCode(1), "^driver/report\\.cpp:[0-9]+: fatal run-time error: cannot write");
+  EXPECT_THAT(check_failure_of([] {
+                begin_report();
+                write_example_rows();
+                close_report();
+              }),
+              cannot_write);
+  abandon_report();
+  // Rows beyond the buffer: the failure shows at a row's write, not only at
+  // the close.
+  bool all_rows_written = false;
+  EXPECT_THAT(check_failure_of([&] {
+                begin_report();
+                for (int i = 0; i < 1000; ++i) write_example_rows();
+                all_rows_written = true;
+                close_report();
+              }),
+              cannot_write);
+  EXPECT_FALSE(all_rows_written);
+  abandon_report();
 }
 
-TEST_F(ReportFileDeathTest, FatalErrorElsewhereKeepsRowsWrittenSoFar) {
-  EXPECT_EXIT(
-      {
-        begin_report();
-        write_example_rows();
-        fail_a_bounds_check();
-      },
-      ::testing::ExitedWithCode(1), "report_file_test\\.cpp:[0-9]+: fatal run-time error: .*bounds");
+TEST_F(ReportFile, AbandonedAfterAFailureElsewhereKeepsRowsWrittenSoFar) {
+  begin_report();
+  write_example_rows();
+  EXPECT_THAT(check_failure_of(fail_a_bounds_check),
+              ::testing::MatchesRegex("tests/report_file_test\\.cpp:[0-9]+: .*bounds"));
+  abandon_report();
   EXPECT_EQ(read_file(report()), expected_header() + kExampleRows);
+  // The writer is closed again: a new report can begin.
+  begin_report();
+  close_report();
+  EXPECT_EQ(read_file(report()), expected_header());
 }
 
-TEST_F(ReportFileDeathTest, FatalErrorBeforeTheFirstRowLeavesTheHeader) {
-  EXPECT_EXIT(
-      {
-        begin_report();
-        FATAL("step.cpp", 2, "failure in step 2");
-      },
-      ::testing::ExitedWithCode(1), "step\\.cpp:2: fatal run-time error");
+TEST_F(ReportFile, AbandonedBeforeTheFirstRowLeavesTheHeader) {
+  begin_report();
+  abandon_report();
   EXPECT_EQ(read_file(report()), expected_header());
 }
 

@@ -1,5 +1,6 @@
-// The run-time support: checked additions and subscripts end the process with
-// status 1 and a message naming the file and line of the failing statement.
+// The run-time support: checked additions and subscripts throw
+// RuntimeCheckFailed, naming the file and line of the failing statement.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "runtime/checked.hpp"
+#include "tests/check_failure.hpp"
 #include "runtime/extended.hpp"
 #include "runtime/fixed_array.hpp"
 
@@ -19,13 +21,16 @@ TEST(CheckedAdd, AddsWithinRange) {
   EXPECT_EQ(checked_add(-5, 3), -2);
 }
 
-TEST(CheckedAddDeathTest, OverflowEndsRunNamingFileAndLine) {
+using testing::MatchesRegex;
+using testing_support::check_failure_of;
+
+TEST(CheckedAdd, OverflowThrowsNamingFileAndLine) {
   volatile std::int32_t big = INT32_MAX;
   auto overflow = [&] { checked_add(big, 1); }; const int line = __LINE__;
-  EXPECT_EXIT(overflow(), testing::ExitedWithCode(1),
-              "^tests/runtime_test.cpp:" + std::to_string(line) + ": fatal run-time error: .*overflow");
-  EXPECT_EXIT(checked_add(INT32_MIN, -1 - static_cast<std::int32_t>(big - big)),
-              testing::ExitedWithCode(1), "tests/runtime_test.cpp:[0-9]+: fatal run-time error");
+  EXPECT_THAT(check_failure_of(overflow),
+              MatchesRegex("tests/runtime_test.cpp:" + std::to_string(line) + ": .*overflow.*"));
+  EXPECT_THAT(check_failure_of([&] { checked_add(INT32_MIN, -1 - static_cast<std::int32_t>(big - big)); }),
+              MatchesRegex("tests/runtime_test.cpp:[0-9]+: .*overflow.*"));
 }
 
 TEST(FixedArray, IsOneBasedAndZeroWhenStatic) {
@@ -41,29 +46,47 @@ TEST(FixedArray, IsOneBasedAndZeroWhenStatic) {
   EXPECT_EQ(a(2), 7.0);
 }
 
-TEST(FixedArrayDeathTest, SubscriptOutsideBoundsEndsRunNamingFileAndLine) {
+TEST(FixedArray, SubscriptOutsideBoundsThrowsNamingFileAndLine) {
   static FixedArray<std::int32_t, 3> a;
   volatile std::int32_t i = 4;
   auto outside = [&] { a(i) = 1; }; const int line = __LINE__;
-  EXPECT_EXIT(outside(), testing::ExitedWithCode(1),
-              "^tests/runtime_test.cpp:" + std::to_string(line) + ": fatal run-time error: .*bounds");
-  EXPECT_EXIT(a(i - 4) = 1, testing::ExitedWithCode(1), "runtime_test.cpp:[0-9]+");
-  // A view checks against its own declared extent, not the array's capacity.
+  EXPECT_THAT(check_failure_of(outside),
+              MatchesRegex("tests/runtime_test.cpp:" + std::to_string(line) + ": .*bounds"));
+  EXPECT_THAT(check_failure_of([&] { a(i - 4) = 1; }), MatchesRegex("tests/runtime_test.cpp:[0-9]+: .*bounds"));
+  // A view checks against its own declared extent, not the array's capacity,
+  // and a view of a view against the outer view's.
   ArrayRef<std::int32_t> view(a, 2);
-  EXPECT_EXIT(view(i - 1) = 1, testing::ExitedWithCode(1), "runtime_test.cpp:[0-9]+.*bounds");
-  EXPECT_EXIT(ArrayRef<std::int32_t>(a, i), testing::ExitedWithCode(1), "runtime_test.cpp:[0-9]+");
+  EXPECT_THAT(check_failure_of([&] { view(i - 1) = 1; }), MatchesRegex("tests/runtime_test.cpp:[0-9]+: .*bounds"));
+  EXPECT_THAT(check_failure_of([&] { ArrayRef<std::int32_t>(a, i); }),
+              MatchesRegex("tests/runtime_test.cpp:[0-9]+: .*bounds"));
+  EXPECT_THAT(check_failure_of([&] { ArrayRef<std::int32_t>(view, i - 1); }),
+              MatchesRegex("tests/runtime_test.cpp:[0-9]+: .*bounds"));
+  EXPECT_EQ(ArrayRef<std::int32_t>(view, i - 2).extent(), 2);
+  // Storage sized at run time: the extent given is the bound.
+  std::int32_t cells[5] = {};
+  ArrayRef<std::int32_t> run_time(cells, 5);
+  run_time(5) = 9;
+  EXPECT_EQ(cells[4], 9);
+  EXPECT_THAT(check_failure_of([&] { run_time(i + 2) = 1; }), MatchesRegex("tests/runtime_test.cpp:[0-9]+: .*bounds"));
 }
 
-TEST(FatalDeathTest, RunsRegisteredCleanupOnce) {
-  EXPECT_EXIT(
-      {
-        on_fatal([] {
-          std::fputs("cleanup ran\n", stderr);
-          FATAL("inner.cpp", 2, "failure inside the clean-up");
-        });
-        FATAL("outer.cpp", 1, "first failure");
-      },
-      testing::ExitedWithCode(1), "outer.cpp:1: fatal run-time error: first failure\ncleanup ran\ninner.cpp:2");
+// The library never ends the process: a failed check is an exception the
+// caller can catch, a std::logic_error whose parts the program prints.
+TEST(Fatal, ThrowsALogicErrorNamingFileLineAndCheck) {
+  try {
+    FATAL("quadrature/some.cpp", 42, "what failed");
+    ADD_FAILURE() << "FATAL returned";
+  } catch (const std::logic_error& error) {
+    EXPECT_STREQ(error.what(), "quadrature/some.cpp:42: what failed");
+    const auto* failure = dynamic_cast<const RuntimeCheckFailed*>(&error);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_STREQ(failure->file(), "quadrature/some.cpp");
+    EXPECT_EQ(failure->line(), 42);
+    EXPECT_STREQ(failure->check(), "what failed");
+    // A copy, as exceptions are copied, says the same.
+    const RuntimeCheckFailed copy = *failure;
+    EXPECT_STREQ(copy.check(), "what failed");
+  }
 }
 
 TEST(Extended, IntermediatesKeepSixtyFourBits) {
