@@ -1,5 +1,5 @@
-// Helpers shared by the fuzz targets: failing a property, turning the
-// program's fatal run-time error into a crash libFuzzer records, and reading
+// Helpers shared by the fuzz targets: failing a property, turning a failed
+// run-time check of the library into a crash libFuzzer records, and reading
 // the fuzzer's bytes.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "runtime/fatal.hpp"
 
@@ -29,14 +30,26 @@ inline void (*describe_case)() = nullptr;
     if (!(condition)) ::oscillg_fuzz::property_failed(__FILE__, __LINE__, #condition); \
   } while (false)
 
-// The fatal run-time error ends the process with _Exit(1), which libFuzzer
-// would not see as a crash; after its message has been written, abort instead.
-inline void abort_on_fatal() { std::abort(); }
+// A failed run-time check throws RuntimeCheckFailed; a target does not catch
+// it, so it ends in std::terminate, which prints it with the case and aborts.
+[[noreturn]] inline void abort_on_uncaught() {
+  try {
+    if (std::exception_ptr thrown = std::current_exception()) std::rethrow_exception(thrown);
+    std::fputs("terminate without an exception\n", stderr);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "uncaught exception: %s\n", error.what());
+  } catch (...) {
+    std::fputs("uncaught exception of an unknown type\n", stderr);
+  }
+  if (describe_case) describe_case();
+  std::fflush(stderr);
+  std::abort();
+}
 
-// The set-up every target makes once: fatal errors become crashes, and the
+// The set-up every target makes once: failed checks become crashes, and the
 // target's own description of a failing case (if any) is printed with it.
 inline void prepare_target(void (*describe)() = nullptr) {
-  oscillg::on_fatal(&abort_on_fatal);
+  std::set_terminate(&abort_on_uncaught);
   describe_case = describe;
 }
 

@@ -66,10 +66,10 @@ Rule21 qk21(IntegrandRef f, const double LOWER, const double UPPER) {
   FixedArray<double, NPOINT> X;
   FixedArray<double, NPOINT> FX;
   X(1) = c;
-  for (std::int32_t j = 1; j <= NPAIR; ++j) {
-    const double d = dbl(ext(h) * KNODE(j));
-    X(left_of(j)) = dbl(ext(c) - d);
-    X(left_of(j) + 1) = dbl(ext(c) + d);
+  for (std::int32_t i = 1; i <= NPAIR; ++i) {
+    const double d = dbl(ext(h) * KNODE(i));
+    X(left_of(i)) = dbl(ext(c) - d);
+    X(left_of(i) + 1) = dbl(ext(c) + d);
   }
   f(X.cell, FX.cell, NPOINT);
   const auto FLEFT = [&](std::int32_t j) { return FX(left_of(j)); };       // f(c - d)
