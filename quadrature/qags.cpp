@@ -70,6 +70,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "extrapolation/qext.hpp"
 #include "quadrature/integrator.hpp"
@@ -455,7 +456,8 @@ Selection Integration::final_selection() {
     if (IXRND) ANSERR = dbl(ext(XCORR) + ANSERR);
     if (reason == Reason::TargetMet) reason = Reason::RoundOffExtrapolating;
     if (ANSWER != 0 && TOTINT != 0) {
-      if (ext(ANSERR) / abs(ext(ANSWER)) > ext(TOTERR) / abs(ext(TOTINT))) return Selection::PlainSum;
+      if (ext(ANSERR) / abs(ext(ANSWER)) > ext(TOTERR) / abs(ext(TOTINT))) return
+          Selection::PlainSum;
     } else if (ANSERR > TOTERR) {
       return Selection::PlainSum;
     } else if (TOTINT == 0) {
@@ -487,8 +489,9 @@ void Integration::sum_subintervals() {
 
 Integrator::Integrator(std::int32_t limit) : limit_(limit) {
   if (limit < MIN_LIMIT || limit > MAX_LIMIT) {
-    throw std::invalid_argument("oscillg::Integrator: the limit of subintervals must lie in 2 ... " +
-                                std::to_string(MAX_LIMIT) + ", not " + std::to_string(limit));
+    const std::string range = "2 ... " + std::to_string(MAX_LIMIT);
+    throw std::invalid_argument("oscillg::Integrator: the limit of subintervals must lie in " +
+                                range + ", not " + std::to_string(limit));
   }
   workspace_ = std::make_unique<Workspace>(limit);
 }

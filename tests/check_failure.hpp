@@ -1,6 +1,9 @@
 // What a failed run-time check throws, for the tests of the checks.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <regex>
 #include <string>
 
 #include "runtime/fatal.hpp"
@@ -17,6 +20,12 @@ std::string check_failure_of(Statement&& statement) {
     return failure.what();
   }
   return "(no RuntimeCheckFailed thrown)";
+}
+
+// Success when the whole of `text` matches the regular expression `pattern`.
+inline ::testing::AssertionResult Matches(const std::string& text, const std::string& pattern) {
+  if (std::regex_match(text, std::regex(pattern))) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << '"' << text << "\" does not match " << pattern;
 }
 
 }  // namespace oscillg::testing_support

@@ -2,7 +2,6 @@
 // with exact values, every way a call changes the count, the error estimate and
 // LAST3, and the table after each call checked against an independent
 // epsilon table (odd columns included, in extended arithmetic) of the elements it holds.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -796,8 +795,9 @@ TEST(QextChecks, CountOutsideTheTableThrowsAtTheOffendingSubscript) {
   for (const auto& c : cases) {
     EpsilonState s;
     s.NTAB = c.count;
-    EXPECT_THAT(testing_support::check_failure_of([&] { s.call(); }),
-                testing::MatchesRegex("extrapolation/qext.cpp:" + std::to_string(c.line) + ": .*bounds"))
+    const std::string failure = testing_support::check_failure_of([&] { s.call(); });
+    EXPECT_TRUE(testing_support::Matches(
+        failure, "extrapolation/qext.cpp:" + std::to_string(c.line) + ": .*bounds"))
         << "count " << c.count;
   }
 }
@@ -806,8 +806,8 @@ TEST(QextChecks, CallCountOverflowThrows) {
   EpsilonState s;
   s.load({1.0, 2.0, 4.0});
   s.NCALLS = std::numeric_limits<std::int32_t>::max();
-  EXPECT_THAT(testing_support::check_failure_of([&] { s.call(); }),
-              testing::MatchesRegex("extrapolation/qext.cpp:[0-9]+: .*overflow.*"));
+  const std::string failure = testing_support::check_failure_of([&] { s.call(); });
+  EXPECT_TRUE(testing_support::Matches(failure, "extrapolation/qext.cpp:[0-9]+: .*overflow.*"));
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // bisection: the documented cases, the maintained length J seen through where
 // the newest subinterval lands, and long simulated bisection sequences checked
 // against an independent rule for the final order (ties included).
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -236,8 +235,9 @@ INSTANTIATE_TEST_SUITE_P(Seeds, QSORTSequence, testing::Range(1, 41));
 // The views carry the extent NSUB: a caller that breaks the guarantees (here
 // an IWORST beyond NSUB) gets a failed check at QSORT's subscript.
 TEST(QSORTChecks, SubscriptBeyondNsubThrows) {
-  EXPECT_THAT(testing_support::check_failure_of([] { sort_once(MAXSUB, 4, 1, {3.0, 2.0, 1.0}, {1, 2}); }),
-              testing::MatchesRegex("quadrature/qsort.cpp:[0-9]+: .*bounds"));
+  const std::string failure =
+      testing_support::check_failure_of([] { sort_once(MAXSUB, 4, 1, {3.0, 2.0, 1.0}, {1, 2}); });
+  EXPECT_TRUE(testing_support::Matches(failure, "quadrature/qsort.cpp:[0-9]+: .*bounds"));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 // property test compares against glibc's printf, an independent binary-to-
 // decimal conversion, rounds the 16-digit string by integer arithmetic and
 // takes the digits back to a value in extended precision.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -148,14 +147,17 @@ TEST(ExponentialField, OverlongResultIsAsterisks) {
 // caller: a failed check, naming the field code's file.
 TEST(FieldChecks, WidthOrDigitsOutOfRangeFails) {
   using testing_support::check_failure_of;
+  using testing_support::Matches;
   EXPECT_EQ(integer_field(1, FIELD_CAPACITY).length, FIELD_CAPACITY);
   EXPECT_EQ(exponential_field(1.0, FIELD_CAPACITY, FIELD_DIGITS).length, FIELD_CAPACITY);
-  const auto fails = ::testing::MatchesRegex("driver/fields\\.cpp:[0-9]+: report field .* out of range");
-  EXPECT_THAT(check_failure_of([] { integer_field(1, FIELD_CAPACITY + 1); }), fails);
-  EXPECT_THAT(check_failure_of([] { integer_field(1, 0); }), fails);
-  EXPECT_THAT(check_failure_of([] { exponential_field(1.0, FIELD_CAPACITY + 1, 3); }), fails);
-  EXPECT_THAT(check_failure_of([] { exponential_field(1.0, 24, FIELD_DIGITS + 1); }), fails);
-  EXPECT_THAT(check_failure_of([] { exponential_field(1.0, 24, 0); }), fails);
+  const std::string fails = "driver/fields\\.cpp:[0-9]+: report field .* out of range";
+  EXPECT_TRUE(Matches(check_failure_of([] { integer_field(1, FIELD_CAPACITY + 1); }), fails));
+  EXPECT_TRUE(Matches(check_failure_of([] { integer_field(1, 0); }), fails));
+  EXPECT_TRUE(Matches(check_failure_of([] { exponential_field(1.0, FIELD_CAPACITY + 1, 3); }),
+                      fails));
+  EXPECT_TRUE(Matches(check_failure_of([] { exponential_field(1.0, 24, FIELD_DIGITS + 1); }),
+                      fails));
+  EXPECT_TRUE(Matches(check_failure_of([] { exponential_field(1.0, 24, 0); }), fails));
 }
 
 TEST(IntegerField, TableOfCases) {

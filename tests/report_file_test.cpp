@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <string>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "driver/report.hpp"
@@ -104,37 +103,38 @@ TEST_F(ReportFile, BeginAfterCloseStartsAnew) {
 // The report writer's failures throw; the program then abandons the report
 // (closing it with what had been written), as the tests do here.
 using testing_support::check_failure_of;
+using testing_support::Matches;
 
 TEST_F(ReportFile, UncreatableFileThrowsNamingFileAndLine) {
   // A directory of the report's name cannot be opened for writing, even by root.
   std::filesystem::create_directory(report());
-  EXPECT_THAT(check_failure_of([] { begin_report(); }),
-              ::testing::MatchesRegex("driver/report\\.cpp:[0-9]+: cannot create the report file "
-                                      "OSCILLg\\.OUT .*"));
+  const std::string failure = check_failure_of([] { begin_report(); });
+  EXPECT_TRUE(Matches(failure, "driver/report\\.cpp:[0-9]+: cannot create the report file "
+                               "OSCILLg\\.OUT .*"));
   abandon_report();  // nothing is open: does nothing
 }
 
 TEST_F(ReportFile, FailedWriteOnFullDeviceThrowsNamingFileAndLine) {
   std::filesystem::create_symlink("/dev/full", report());
-  const auto cannot_write = ::testing::MatchesRegex("driver/report\\.cpp:[0-9]+: cannot write .*");
+  const std::string cannot_write = "driver/report\\.cpp:[0-9]+: cannot write .*";
   // The header and two rows fit in the buffer: the failure shows at the flush.
-  EXPECT_THAT(check_failure_of([] {
-                begin_report();
-                write_example_rows();
-                close_report();
-              }),
-              cannot_write);
+  const std::string at_flush = check_failure_of([] {
+    begin_report();
+    write_example_rows();
+    close_report();
+  });
+  EXPECT_TRUE(Matches(at_flush, cannot_write));
   abandon_report();
   // Rows beyond the buffer: the failure shows at a row's write, not only at
   // the close.
   bool all_rows_written = false;
-  EXPECT_THAT(check_failure_of([&] {
-                begin_report();
-                for (int i = 0; i < 1000; ++i) write_example_rows();
-                all_rows_written = true;
-                close_report();
-              }),
-              cannot_write);
+  const std::string at_row = check_failure_of([&] {
+    begin_report();
+    for (int i = 0; i < 1000; ++i) write_example_rows();
+    all_rows_written = true;
+    close_report();
+  });
+  EXPECT_TRUE(Matches(at_row, cannot_write));
   EXPECT_FALSE(all_rows_written);
   abandon_report();
 }
@@ -142,8 +142,8 @@ TEST_F(ReportFile, FailedWriteOnFullDeviceThrowsNamingFileAndLine) {
 TEST_F(ReportFile, AbandonedAfterAFailureElsewhereKeepsRowsWrittenSoFar) {
   begin_report();
   write_example_rows();
-  EXPECT_THAT(check_failure_of(fail_a_bounds_check),
-              ::testing::MatchesRegex("tests/report_file_test\\.cpp:[0-9]+: .*bounds"));
+  EXPECT_TRUE(Matches(check_failure_of(fail_a_bounds_check),
+                      "tests/report_file_test\\.cpp:[0-9]+: .*bounds"));
   abandon_report();
   EXPECT_EQ(read_file(report()), expected_header() + kExampleRows);
   // The writer is closed again: a new report can begin.

@@ -1,6 +1,5 @@
 // The run-time support: checked additions and subscripts throw
 // RuntimeCheckFailed, naming the file and line of the failing statement.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -21,16 +20,16 @@ TEST(CheckedAdd, AddsWithinRange) {
   EXPECT_EQ(checked_add(-5, 3), -2);
 }
 
-using testing::MatchesRegex;
+using testing_support::Matches;
 using testing_support::check_failure_of;
 
 TEST(CheckedAdd, OverflowThrowsNamingFileAndLine) {
   volatile std::int32_t big = INT32_MAX;
   auto overflow = [&] { checked_add(big, 1); }; const int line = __LINE__;
-  EXPECT_THAT(check_failure_of(overflow),
-              MatchesRegex("tests/runtime_test.cpp:" + std::to_string(line) + ": .*overflow.*"));
-  EXPECT_THAT(check_failure_of([&] { checked_add(INT32_MIN, -1 - static_cast<std::int32_t>(big - big)); }),
-              MatchesRegex("tests/runtime_test.cpp:[0-9]+: .*overflow.*"));
+  const std::string here = "tests/runtime_test.cpp:";
+  EXPECT_TRUE(Matches(check_failure_of(overflow), here + std::to_string(line) + ": .*overflow.*"));
+  auto underflow = [&] { checked_add(INT32_MIN, -1 - static_cast<std::int32_t>(big - big)); };
+  EXPECT_TRUE(Matches(check_failure_of(underflow), here + "[0-9]+: .*overflow.*"));
 }
 
 TEST(FixedArray, IsOneBasedAndZeroWhenStatic) {
@@ -50,24 +49,23 @@ TEST(FixedArray, SubscriptOutsideBoundsThrowsNamingFileAndLine) {
   static FixedArray<std::int32_t, 3> a;
   volatile std::int32_t i = 4;
   auto outside = [&] { a(i) = 1; }; const int line = __LINE__;
-  EXPECT_THAT(check_failure_of(outside),
-              MatchesRegex("tests/runtime_test.cpp:" + std::to_string(line) + ": .*bounds"));
-  EXPECT_THAT(check_failure_of([&] { a(i - 4) = 1; }), MatchesRegex("tests/runtime_test.cpp:[0-9]+: .*bounds"));
+  const std::string bounds = "tests/runtime_test.cpp:[0-9]+: .*bounds";
+  EXPECT_TRUE(Matches(check_failure_of(outside),
+                      "tests/runtime_test.cpp:" + std::to_string(line) + ": .*bounds"));
+  EXPECT_TRUE(Matches(check_failure_of([&] { a(i - 4) = 1; }), bounds));
   // A view checks against its own declared extent, not the array's capacity,
   // and a view of a view against the outer view's.
   ArrayRef<std::int32_t> view(a, 2);
-  EXPECT_THAT(check_failure_of([&] { view(i - 1) = 1; }), MatchesRegex("tests/runtime_test.cpp:[0-9]+: .*bounds"));
-  EXPECT_THAT(check_failure_of([&] { ArrayRef<std::int32_t>(a, i); }),
-              MatchesRegex("tests/runtime_test.cpp:[0-9]+: .*bounds"));
-  EXPECT_THAT(check_failure_of([&] { ArrayRef<std::int32_t>(view, i - 1); }),
-              MatchesRegex("tests/runtime_test.cpp:[0-9]+: .*bounds"));
+  EXPECT_TRUE(Matches(check_failure_of([&] { view(i - 1) = 1; }), bounds));
+  EXPECT_TRUE(Matches(check_failure_of([&] { ArrayRef<std::int32_t>(a, i); }), bounds));
+  EXPECT_TRUE(Matches(check_failure_of([&] { ArrayRef<std::int32_t>(view, i - 1); }), bounds));
   EXPECT_EQ(ArrayRef<std::int32_t>(view, i - 2).extent(), 2);
   // Storage sized at run time: the extent given is the bound.
   std::int32_t cells[5] = {};
   ArrayRef<std::int32_t> run_time(cells, 5);
   run_time(5) = 9;
   EXPECT_EQ(cells[4], 9);
-  EXPECT_THAT(check_failure_of([&] { run_time(i + 2) = 1; }), MatchesRegex("tests/runtime_test.cpp:[0-9]+: .*bounds"));
+  EXPECT_TRUE(Matches(check_failure_of([&] { run_time(i + 2) = 1; }), bounds));
 }
 
 // The library never ends the process: a failed check is an exception the
