@@ -76,7 +76,9 @@ BENCHMARK(integrator_lambda)->Name("Integrator/lambda");
 
 void integrator_function_pointer(benchmark::State& state) {
   Integrator integrator;
-  measure(state, [&] { return integrator.integrate(damped_cosine, LOWER, UPPER, {TOLABS, TOLREL}); });
+  measure(state, [&] {
+    return integrator.integrate(damped_cosine, LOWER, UPPER, {TOLABS, TOLREL});
+  });
 }
 BENCHMARK(integrator_function_pointer)->Name("Integrator/function_pointer");
 

@@ -312,8 +312,8 @@ TEST(IntegratorCallables, EveryKindOfCallableGivesTheSameBits) {
   try {
     Result ignored;
     std::int32_t code;
-    QAGS([](const double&) -> double { throw 1; }, 0.0, 1.0, 0.0, 0.0, ignored.value,
-         ignored.error, ignored.evaluations, code);
+    QAGS([](const double&) -> double { throw 1; }, 0.0, 1.0, 0.0, 0.0, ignored.value, ignored.error,
+         ignored.evaluations, code);
   } catch (int) {
   }
   EXPECT_EQ(run_qags({"x^-0.5 cos(x)", by_reference, CALLABLE_LOWER, CALLABLE_UPPER,
@@ -367,7 +367,8 @@ TEST(IntegratorCallables, QK21OnAnyIntegrandGivesTheClassicBitsInOneBatchCall) {
     }
     EXPECT_EQ(sizes, std::vector<std::int32_t>{21});
     ASSERT_EQ(seen.size(), classic_abscissae.size());
-    for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(bits(seen[i]), bits(classic_abscissae[i]));
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      EXPECT_EQ(bits(seen[i]), bits(classic_abscissae[i]));
   }
 }
 
@@ -377,7 +378,7 @@ TEST(IntegratorCallables, QK21OnAnyIntegrandGivesTheClassicBitsInOneBatchCall) {
 struct Planar {
   const char* what;
   double (*f)(double x, double y);
-  double exact;  // the integral over the unit square
+  double exact;                    // the integral over the unit square
   std::int32_t outer_evaluations;  // at least
 };
 // The integral of 1/(1 + xy) over the unit square is pi^2 / 12; that of
@@ -402,7 +403,8 @@ TEST(IntegratorNesting, IntegralOverASquareByAnIntegratorInsideTheIntegrandOfAno
     std::vector<Bits> inner_results;
     double inner_error_sum = 0.0;
     const auto inner_integral = [&](double x) {
-      const Result r = inner.integrate([&](double y) { return p.f(x, y); }, 0.0, 1.0, INNER_TOLERANCE);
+      const Result r =
+          inner.integrate([&](double y) { return p.f(x, y); }, 0.0, 1.0, INNER_TOLERANCE);
       xs.push_back(x);
       inner_results.push_back(bits_of(r));
       EXPECT_EQ(r.code, Code::Met) << "x = " << x;
@@ -477,7 +479,8 @@ TEST(IntegratorReentry, IntegrandCallingItsOwnIntegratorGetsIntegratorBusy) {
     self.integrate(c.f, 0.0, 1.0);
     return c.f(x);
   };
-  EXPECT_THROW(self.integrate(uncaught, c.lower, c.upper, {c.absolute, c.relative}), IntegratorBusy);
+  EXPECT_THROW(self.integrate(uncaught, c.lower, c.upper, {c.absolute, c.relative}),
+               IntegratorBusy);
   EXPECT_EQ(run(self, c), first);
 }
 
@@ -538,8 +541,8 @@ TEST(IntegratorExceptions, ExceptionFromTheIntegrandReachesTheCallerAndLeavesAFr
   // QAGS's process-wide Integrator likewise.
   run_qags(STATEFUL);
   try {
-    Call failing = {"throws", [](const double&) -> double { throw IntegrandFailure{0}; }, 0.0, 1.0,
-                    0.0, 0.0};
+    Call failing = {
+        "throws", [](const double&) -> double { throw IntegrandFailure{0}; }, 0.0, 1.0, 0.0, 0.0};
     run_qags(failing);
     ADD_FAILURE() << "no exception";
   } catch (const IntegrandFailure&) {
@@ -563,9 +566,9 @@ TEST(IntegratorChecks, FailedCheckThrowsRuntimeCheckFailedAndTheProcessGoesOn) {
     ASSERT_NE(check, nullptr) << error.what();
     EXPECT_STREQ(check->file(), "extrapolation/qext.cpp");
     EXPECT_GT(check->line(), 0);
-    EXPECT_EQ(std::string(check->what()),
-              std::string("extrapolation/qext.cpp:") + std::to_string(check->line()) + ": " +
-                  check->check());
+    EXPECT_EQ(std::string(check->what()), std::string("extrapolation/qext.cpp:") +
+                                              std::to_string(check->line()) + ": " +
+                                              check->check());
     EXPECT_THAT(check->check(), ::testing::HasSubstr("bounds"));
   }
   // Still running: the library goes on working.
@@ -617,7 +620,8 @@ TEST(IntegratorInput, UnusableToleranceOrLimitIsAnInputErrorWithNothingComputed)
   EXPECT_EQ(run(integrator, STATEFUL), run(reference, STATEFUL));
 
   // One negative tolerance, or a negative zero, asks nothing of that kind.
-  for (const Tolerance t : {Tolerance{-1.0, 1.0E-10}, Tolerance{1.0E-10, -1.0}, Tolerance{-0.0, -1.0}}) {
+  for (const Tolerance t :
+       {Tolerance{-1.0, 1.0E-10}, Tolerance{1.0E-10, -1.0}, Tolerance{-0.0, -1.0}}) {
     count = 0;
     const Result r = integrator.integrate(counted_exponential, 0.0, 1.0, t);
     EXPECT_NE(r.code, Code::InputError) << t.absolute << " " << t.relative;
@@ -649,8 +653,9 @@ TEST(IntegratorInput, QagsWithANaNToleranceIsIcode6WithoutAnyEvaluation) {
 // Limits.
 
 TEST(IntegratorLimits, LimitOutsideTwoToMaxLimitIsRefused) {
-  for (const std::int32_t limit : {1, 0, -5, std::numeric_limits<std::int32_t>::min(),
-                                   Integrator::MAX_LIMIT + 1, std::numeric_limits<std::int32_t>::max()}) {
+  for (const std::int32_t limit :
+       {1, 0, -5, std::numeric_limits<std::int32_t>::min(), Integrator::MAX_LIMIT + 1,
+        std::numeric_limits<std::int32_t>::max()}) {
     SCOPED_TRACE(limit);
     try {
       Integrator integrator(limit);
@@ -662,8 +667,10 @@ TEST(IntegratorLimits, LimitOutsideTwoToMaxLimitIsRefused) {
   EXPECT_EQ(Integrator::MIN_LIMIT, 2);
   EXPECT_EQ(Integrator::DEFAULT_LIMIT, 500);
   // The count of a full list, 42 MAX_LIMIT - 21, is the last that fits.
-  EXPECT_LE(42 * std::int64_t{Integrator::MAX_LIMIT} - 21, std::numeric_limits<std::int32_t>::max());
-  EXPECT_GT(42 * std::int64_t{Integrator::MAX_LIMIT + 1} - 21, std::numeric_limits<std::int32_t>::max());
+  EXPECT_LE(42 * std::int64_t{Integrator::MAX_LIMIT} - 21,
+            std::numeric_limits<std::int32_t>::max());
+  EXPECT_GT(42 * std::int64_t{Integrator::MAX_LIMIT + 1} - 21,
+            std::numeric_limits<std::int32_t>::max());
 }
 
 TEST(IntegratorLimits, LimitTwoAllowsOneBisection) {
@@ -848,7 +855,8 @@ TEST(IntegratorEpsilonAlgorithm, GivesTheBitsOfTheSeriesLoopsDqextProtocol) {
     double PSUM = 0.0;
     std::size_t row = 0;
     for (std::int32_t k = 1; row < rows.size(); ++k) {
-      const Bits TERM = run_qags({"piece", piecewise_constant, k - 1.0, k + 0.0, K.ABSTOL, K.RELTOL});
+      const Bits TERM =
+          run_qags({"piece", piecewise_constant, k - 1.0, k + 0.0, K.ABSTOL, K.RELTOL});
       PSUM = dbl(ext(std::bit_cast<double>(TERM.value)) + PSUM);
       if (k <= 2) {
         two_then_add.append(PSUM);
@@ -927,11 +935,20 @@ struct Job {
 std::vector<Job> thread_jobs() {
   const double w = 10.0;
   return {
-      {"exp(-x) sin(10 x) in ext (MPFR)", [w](double x) { return dbl(exp(-ext(x)) * sin(ext(w) * x)); },
-       0.0, 8.0, {1.0E-13, 0.0}},
-      {"sin(x) / sqrt(x) in ext (MPFR)", [](double x) { return dbl(sin(ext(x)) / sqrt(ext(x))); },
-       0.0, 1.0, {1.0E-13, 0.0}},
-      {"x^-0.5 in ext (MPFR pow)", [](double x) { return dbl(pow(ext(x), ext(-0.5))); }, 0.0, 1.0,
+      {"exp(-x) sin(10 x) in ext (MPFR)",
+       [w](double x) { return dbl(exp(-ext(x)) * sin(ext(w) * x)); },
+       0.0,
+       8.0,
+       {1.0E-13, 0.0}},
+      {"sin(x) / sqrt(x) in ext (MPFR)",
+       [](double x) { return dbl(sin(ext(x)) / sqrt(ext(x))); },
+       0.0,
+       1.0,
+       {1.0E-13, 0.0}},
+      {"x^-0.5 in ext (MPFR pow)",
+       [](double x) { return dbl(pow(ext(x), ext(-0.5))); },
+       0.0,
+       1.0,
        {1.0E-12, 0.0}},
       {"F, piece 1", F, 0.0, zerog(1, 1), {1.0E-12, 0.0}},
       {"F, piece 2", F, zerog(1, 1), zerog(1, 2), {1.0E-12, 0.0}},
@@ -1050,7 +1067,8 @@ TEST(IntegratorThreads, TwoThreadsOnOneIntegratorGetIntegratorBusyForTheOverlapp
   }
   for (std::thread& thread : threads) thread.join();
   for (std::size_t t = 0; t < 2; ++t) {
-    for (const auto& [which, result] : done[t]) EXPECT_EQ(result, expected[which]) << HAMMER[which].what;
+    for (const auto& [which, result] : done[t])
+      EXPECT_EQ(result, expected[which]) << HAMMER[which].what;
   }
   // Not busy afterwards.
   EXPECT_EQ(run(shared, HAMMER[0]), expected[0]);
