@@ -2,15 +2,17 @@
 // on a state the caller owns, with DQEXT's protocol built in.
 //
 //   oscillg::EpsilonAlgorithm series;
-//   series.append(s1);                       // stored, not extrapolated
+//   series.append(s1);                          // stored, not extrapolated
 //   series.append(s2);
 //   oscillg::Extrapolation e = series.add(s3);  // stored and extrapolated
 //   ... e.value, e.error
 //
 // append stores the next element of the sequence; add stores it and calls
 // DQEXT, then takes back the count as DQEXT left it (possibly lowered: the
-// next element goes into the cell after it). The program's series loop is
-// append for the first two partial sums and add for every one after them.
+// next element goes into the cell after it). The program's series loop
+// extrapolates once the table holds three elements: it calls add when
+// count() is 2 or more before the element, append otherwise (so after DQEXT
+// has lowered the count to 1, the next element is only appended).
 // The error estimate is OVERLIM during the first three calls unless the scan
 // converges. The table holds 50 elements: append or add on a full one throws
 // std::length_error (DQEXT leaves at most 49 except after a convergence at 50).

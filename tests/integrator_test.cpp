@@ -5,7 +5,6 @@
 // integrand or from another thread); exceptions from the integrand and from
 // the library's checks; input errors, limits, codes and moves; eight threads
 // at once.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -225,7 +224,7 @@ TEST(IntegratorBits, SequenceOnAFreshIntegratorGivesWhatQagsGivesFromTheStartOfA
       testing_support::run_program_with(OSCILLG_TESTS_EXE, {filter}, scratch.path(), capture);
   unsetenv(SEQUENCE_OUTPUT);
   ASSERT_TRUE(child.exited && child.status == 0) << child.out << child.err;
-  EXPECT_THAT(child.out, ::testing::HasSubstr("[  PASSED  ] 1 test"));
+  EXPECT_NE(std::string(child.out).find("[  PASSED  ] 1 test"), std::string::npos);
   std::vector<std::string> lines;
   std::istringstream in(testing_support::read_file(output));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -324,7 +323,7 @@ TEST(IntegratorCallables, EveryKindOfCallableGivesTheSameBits) {
   // which the scalar integrand sees them.
   EXPECT_EQ(static_cast<std::int64_t>(scalar_abscissae.size()), reference.evaluations);
   EXPECT_EQ(static_cast<std::int64_t>(batch_sizes.size()) * 21, reference.evaluations);
-  EXPECT_THAT(batch_sizes, ::testing::Each(21));
+  for (const std::int32_t n : batch_sizes) EXPECT_EQ(n, 21);
   ASSERT_EQ(batch_abscissae.size(), scalar_abscissae.size());
   for (std::size_t i = 0; i < scalar_abscissae.size(); ++i) {
     ASSERT_EQ(bits(batch_abscissae[i]), bits(scalar_abscissae[i])) << "abscissa " << i;
@@ -464,7 +463,7 @@ TEST(IntegratorReentry, IntegrandCallingItsOwnIntegratorGetsIntegratorBusy) {
       self.integrate([&](double) { return ++inner_evaluations, 0.0; }, 0.0, 1.0);
     } catch (const IntegratorBusy& busy) {
       ++refused;
-      EXPECT_THAT(busy.what(), ::testing::HasSubstr("already integrating"));
+      EXPECT_NE(std::string(busy.what()).find("already integrating"), std::string::npos);
     }
     return c.f(x);
   };
@@ -569,7 +568,7 @@ TEST(IntegratorChecks, FailedCheckThrowsRuntimeCheckFailedAndTheProcessGoesOn) {
     EXPECT_EQ(std::string(check->what()), std::string("extrapolation/qext.cpp:") +
                                               std::to_string(check->line()) + ": " +
                                               check->check());
-    EXPECT_THAT(check->check(), ::testing::HasSubstr("bounds"));
+    EXPECT_NE(std::string(check->check()).find("bounds"), std::string::npos);
   }
   // Still running: the library goes on working.
   EpsilonAlgorithm series;
@@ -661,7 +660,7 @@ TEST(IntegratorLimits, LimitOutsideTwoToMaxLimitIsRefused) {
       Integrator integrator(limit);
       ADD_FAILURE() << "no exception";
     } catch (const std::invalid_argument& error) {
-      EXPECT_THAT(error.what(), ::testing::HasSubstr(std::to_string(limit)));
+      EXPECT_NE(std::string(error.what()).find(std::to_string(limit)), std::string::npos);
     }
   }
   EXPECT_EQ(Integrator::MIN_LIMIT, 2);
@@ -786,7 +785,7 @@ TEST(IntegratorMove, MovedFromIntegratorRefusesToIntegrateAndTheMovedToOneCarrie
       ADD_FAILURE() << "no exception";
     } catch (const std::logic_error& error) {
       EXPECT_EQ(dynamic_cast<const IntegratorBusy*>(&error), nullptr) << error.what();
-      EXPECT_THAT(error.what(), ::testing::HasSubstr("moved from"));
+      EXPECT_NE(std::string(error.what()).find("moved from"), std::string::npos);
     }
     EXPECT_EQ(count, 0);
     moved_from.reset();  // harmless
