@@ -8,16 +8,31 @@
 # Layout under the prefix:
 #   bin/oscillg
 #   lib/liboscillg_core.a
-#   include/oscillg/runtime/..., special/..., quadrature/..., extrapolation/...,
-#                   driver/...      (included as "quadrature/qags.hpp")
+#   include/oscillg/oscillg.hpp and runtime/, special/, quadrature/,
+#                   extrapolation/: the public headers only
+#                   (OSCILLG_PUBLIC_HEADERS in CMakeLists.txt)
 #   lib/cmake/oscillg/oscillg-config.cmake, oscillg-config-version.cmake,
 #                     oscillg-targets*.cmake and the Find modules of the
 #                     core's dependencies
+#
+# oscillg::core's include directories are PREFIX/include, for
+# #include <oscillg/oscillg.hpp> and <oscillg/quadrature/integrator.hpp>,
+# and PREFIX/include/oscillg, through which the public headers find each
+# other ("runtime/extended.hpp": GCC and Clang look for a quoted include
+# beside the including file, then on the include path, never beside the
+# files that included that one) and through which existing callers'
+# #include "quadrature/qags.hpp" keeps working.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(OSCILLG_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/oscillg)
 set(OSCILLG_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/oscillg)
+
+# Both named, rather than left to the header file set (whose base directory
+# a consumer's CMake before 3.23 would not add).
+target_include_directories(oscillg_core INTERFACE
+                           $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
+                           $<INSTALL_INTERFACE:${OSCILLG_INSTALL_INCLUDEDIR}>)
 
 install(TARGETS oscillg oscillg_core
         EXPORT oscillg-targets
