@@ -24,8 +24,8 @@ using testing_support::read_file;
 // The rows of the golden report: its lines after the four header lines,
 // without their CR LF.
 std::vector<std::string> golden_rows() {
-  const std::string report =
-      read_file(std::filesystem::path(OSCILLG_SOURCE_DIR) / "tests" / "data" / "OSCILLg.OUT.golden");
+  const std::string report = read_file(std::filesystem::path(OSCILLG_SOURCE_DIR) / "tests" /
+                                       "data" / "OSCILLg.OUT.golden");
   std::vector<std::string> lines;
   std::istringstream stream(report);
   for (std::string line; std::getline(stream, line);) {
