@@ -5,6 +5,7 @@ of a second integration on a busy Integrator, and bad limits."""
 
 import enum
 import math
+import threading
 
 import numpy as np
 import pytest
@@ -192,6 +193,29 @@ def test_an_integrand_that_reenters_its_own_integrator_is_refused(reference):
         lambda y: inner.integrate(lambda x: SCALAR["rational"](x) * y, 0.0, 1.0).value, 0.0, 2.0)
     assert outer.code is oscillg.Code.Met
     assert abs(outer.value - math.pi / 2) < 1e-12
+
+
+def test_a_second_thread_is_refused_while_the_first_integrates(reference):
+    call = reference.call("rational")
+    integrator = oscillg.Integrator()
+    inside, go_on, results = threading.Event(), threading.Event(), []
+
+    def waiting(x):  # the first call waits until the other thread has been refused
+        inside.set()
+        assert go_on.wait(timeout=60)
+        return SCALAR["rational"](x)
+
+    first = threading.Thread(target=lambda: results.append(
+        integrator.integrate(waiting, call.lower, call.upper, call.abs_tol, call.rel_tol)))
+    first.start()
+    assert inside.wait(timeout=60)
+    try:
+        with pytest.raises(oscillg.IntegratorBusy):
+            integrator.integrate(lambda x: x, 0.0, 1.0)
+    finally:
+        go_on.set()
+        first.join()
+    assert len(results) == 1 and same_result(results[0], call)
 
 
 @pytest.mark.parametrize("limit", [1, 0, -1, 51130564, 2**31, 2**40, -2**63 - 1])
