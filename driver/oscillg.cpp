@@ -11,7 +11,10 @@
 //
 // The loop itself, SUMSERIES, takes the integrand, the cut points, its
 // constants and the receiver of its rows as arguments; OSCILLG hands it F,
-// zerog's table 1, the program's constants and the report writer.
+// zerog's table 1, the program's constants and the report writer. Its two
+// forms share one body, series_loop, which takes the state to work on and how
+// a piece is integrated: by QAGS on the fixed state, or by the caller's
+// Integrator on the call's own state (program_rows uses a fresh one).
 //
 // DQEXT protocol: the new partial sum goes into cell NSER + 1 of SERTAB; DQEXT
 // may lower NSER (never below 1, always odd when lowered), and the next sum
@@ -23,16 +26,18 @@
 // for 32-bit overflow and the store into SERTAB against its 52 cells.
 //
 // State: the series' epsilon state (NSER, SERTAB, SERLIM, SERERR, SER3,
-// NSERCALL) and the accumulators live in fixed storage and are set to their
-// start values at the start of every SUMSERIES call, so that a second call in
-// one process starts alike. QAGS's own record of its last three extrapolated
-// results is not the driver's: it carries over from one QAGS call to the
-// next, across SUMSERIES calls too.
+// NSERCALL) and the accumulators live in fixed storage (the QAGS form) or in
+// the call's own (the Integrator form) and are set to their start values at
+// the start of every SUMSERIES call, so that a second call in one process
+// starts alike. QAGS's own record of its last three extrapolated results is
+// not the driver's: it carries over from one QAGS call to the next, across
+// SUMSERIES calls too; an Integrator's does the same across its own calls.
 #include "driver/oscillg.hpp"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "driver/report.hpp"
 #include "extrapolation/qext.hpp"
@@ -75,14 +80,15 @@ double zero_of_F(const std::int32_t& ISTEP) { return zerog(CUTTABLE, ISTEP); }
 
 constexpr char STOP_MESSAGE[] = "Stop - Program terminated.\r\n";
 
-// The loop's state: fixed storage, set at the start of every SUMSERIES call.
+// The loop's state, set at the start of every SUMSERIES call: fixed storage
+// (FIXED) in the QAGS form, the call's own in the Integrator form.
 struct DriverState {
   double XLEFT;
   double XRIGHT;
   double TERM;
-  double TERMERR;             // received from QAGS, never used
+  double TERMERR;             // received from the integration, never used
   std::int32_t TERMNEV;
-  std::int32_t TERMCODE;      // received from QAGS, never used
+  std::int32_t TERMCODE;      // received from the integration, never used
   std::int32_t NEVTOT;
   double PSUM;
   // The epsilon state of the series, DQEXT's six arguments in order.
@@ -94,11 +100,15 @@ struct DriverState {
   std::int32_t NSERCALL;
   std::int32_t ISTEP;
 };
-DriverState S;
+// The state of the QAGS form.
+DriverState FIXED;
 
-}  // namespace
-
-void SUMSERIES(INTEGRAND f, CUTPOINT cut, const SeriesConstants& K, ROWSINK row) {
+// The loop on the state S. integrate_piece(S) integrates the piece
+// [S.XLEFT, S.XRIGHT] into S.TERM, S.TERMERR, S.TERMNEV and S.TERMCODE;
+// hand_row(S) passes the row on.
+template <class IntegratePiece, class HandRow>
+void series_loop(DriverState& S, IntegratePiece integrate_piece, CUTPOINT cut,
+                 const SeriesConstants& K, HandRow hand_row) {
   // Start: XLEFT = PSUM = 0.0, NEVTOT = NSER = NSERCALL = 0, SERTAB and SER3
   // all 0.0 (DQEXT's fourth call can read a cell of SER3 none of the first
   // three wrote).
@@ -106,7 +116,7 @@ void SUMSERIES(INTEGRAND f, CUTPOINT cut, const SeriesConstants& K, ROWSINK row)
 
   for (S.ISTEP = 1; S.ISTEP <= K.MAXSTEP; S.ISTEP = checked_add(S.ISTEP, 1)) {
     S.XRIGHT = cut(S.ISTEP);
-    QAGS(f, S.XLEFT, S.XRIGHT, K.ABSTOL, K.RELTOL, S.TERM, S.TERMERR, S.TERMNEV, S.TERMCODE);
+    integrate_piece(S);
     S.XLEFT = S.XRIGHT;  // the pieces tile [0, last cut point] without gap or overlap
     S.NEVTOT = checked_add(S.NEVTOT, S.TERMNEV);
     S.NSER = checked_add(S.NSER, 1);
@@ -114,9 +124,48 @@ void SUMSERIES(INTEGRAND f, CUTPOINT cut, const SeriesConstants& K, ROWSINK row)
     S.SERTAB(S.NSER) = S.PSUM;
     if (S.NSER < K.MINEXTRAP) continue;
     DQEXT(S.NSER, S.SERTAB, S.SERLIM, S.SERERR, S.SER3, S.NSERCALL);
-    row(S.ISTEP, S.TERM, S.PSUM, S.SERLIM, S.SERERR, S.NEVTOT);
+    hand_row(S);
     if (S.SERERR <= K.ABSTOL) break;
   }
+}
+
+void collect_row(void* rows, const SeriesRow& row) {
+  static_cast<std::vector<SeriesRow>*>(rows)->push_back(row);
+}
+
+}  // namespace
+
+void SUMSERIES(INTEGRAND f, CUTPOINT cut, const SeriesConstants& K, ROWSINK row) {
+  const auto by_qags = [f, &K](DriverState& S) {
+    QAGS(f, S.XLEFT, S.XRIGHT, K.ABSTOL, K.RELTOL, S.TERM, S.TERMERR, S.TERMNEV, S.TERMCODE);
+  };
+  const auto to_sink = [row](const DriverState& S) {
+    row(S.ISTEP, S.TERM, S.PSUM, S.SERLIM, S.SERERR, S.NEVTOT);
+  };
+  series_loop(FIXED, by_qags, cut, K, to_sink);
+}
+
+void SUMSERIES(Integrator& integrator, IntegrandRef f, CUTPOINT cut, const SeriesConstants& K,
+               RowReceiver row) {
+  const auto by_integrator = [&integrator, f, &K](DriverState& S) {
+    const Result r = integrator.integrate(f, S.XLEFT, S.XRIGHT, {K.ABSTOL, K.RELTOL});
+    S.TERM = r.value;
+    S.TERMERR = r.error;
+    S.TERMNEV = r.evaluations;
+    S.TERMCODE = static_cast<std::int32_t>(r.code);
+  };
+  const auto to_receiver = [row](const DriverState& S) {
+    row.receive(row.context, {S.ISTEP, S.TERM, S.PSUM, S.SERLIM, S.SERERR, S.NEVTOT});
+  };
+  DriverState own{};
+  series_loop(own, by_integrator, cut, K, to_receiver);
+}
+
+std::vector<SeriesRow> program_rows() {
+  Integrator fresh(Integrator::DEFAULT_LIMIT);
+  std::vector<SeriesRow> rows;
+  SUMSERIES(fresh, F, zero_of_F, OSCILLG_SERIES, {&rows, collect_row});
+  return rows;
 }
 
 int OSCILLG() {

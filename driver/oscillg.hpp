@@ -1,14 +1,18 @@
 // The main program of oscillg, its series loop and its integrand (see oscillg.cpp).
 //
-// None of these routines is reentrant or thread-safe: they keep their working
-// values in fixed storage of static lifetime, and the loop calls QAGS, DQEXT
-// and the report writer, which do the same. Calls must not overlap, and the
-// integrand handed to the loop must not call the loop or QAGS.
+// OSCILLG and the first SUMSERIES are not reentrant or thread-safe: they keep
+// their working values in fixed storage of static lifetime, and they call
+// QAGS and the report writer, which do the same. Calls must not overlap, and
+// the integrand handed to the loop must not call that loop or QAGS. The
+// second SUMSERIES and program_rows keep their values in the call's own
+// storage and integrate with an Integrator of the caller's or their own.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "quadrature/integrand.hpp"
+#include "quadrature/integrator.hpp"
 
 namespace oscillg {
 
@@ -64,6 +68,45 @@ inline constexpr SeriesConstants OSCILLG_SERIES{1.0E-12, 0.0, 50, 3};
 // storage and are set to their start values (zero) at the start of every
 // call, so each call starts alike; they are not read after it returns.
 void SUMSERIES(INTEGRAND f, CUTPOINT cut, const SeriesConstants& K, ROWSINK row);
+
+// One row of the series: the values a ROWSINK receives, under the same names.
+struct SeriesRow {
+  std::int32_t ISTEP;
+  double TERM;
+  double PSUM;
+  double SERLIM;
+  double SERERR;
+  std::int32_t NEVTOT;
+  bool operator==(const SeriesRow&) const = default;
+};
+
+// A receiver of rows with a context of the caller's: receive(context, row),
+// the row valid during the call only.
+struct RowReceiver {
+  void* context;
+  void (*receive)(void* context, const SeriesRow& row);
+};
+
+// The same series loop, with two differences: each piece is integrated by
+// `integrator` (integrate, with ABSTOL and RELTOL; a cut point that is
+// infinite or NaN makes its piece an input error, TERM = 0 with no
+// evaluations, where QAGS would integrate it), and the loop's variables and
+// the series' epsilon state are this call's own. The integrator carries its
+// last three extrapolated results from piece to piece as QAGS does, so a
+// fresh one gives the rows of the first SUMSERIES run with QAGS fresh.
+// Calls with separate Integrators share no storage, and the integrand may
+// run such a loop itself with another Integrator. IntegratorBusy and the
+// integrand's exceptions propagate; a failed check throws RuntimeCheckFailed,
+// which the program turns into the fatal run-time error.
+void SUMSERIES(Integrator& integrator, IntegrandRef f, CUTPOINT cut, const SeriesConstants& K,
+               RowReceiver row);
+
+// The program's computation in memory: the second SUMSERIES on F, the cut
+// points of zerog's table 1 and OSCILLG_SERIES, with a fresh Integrator of
+// QAGS's limit, returning the rows that OSCILLG writes to its report (the
+// same values, bit for bit, whatever QAGS or OSCILLG did before in the
+// process). Creates no file and writes nothing to the console.
+std::vector<SeriesRow> program_rows();
 
 // The main program: creates the report file with its header, runs SUMSERIES
 // on F, the cut points of zerog's table 1 and OSCILLG_SERIES, writing every

@@ -2,8 +2,8 @@
 //
 // begin_report creates the file in the current directory, or cuts an existing
 // one to length zero, and writes the header; write_report_row appends one row
-// per step that extrapolated; close_report writes out the buffer and closes
-// the file. Every line ends with CR LF, written as bytes (the file is opened
+// per step that extrapolated, as report_row forms it; close_report writes out
+// the buffer and closes the file. Every line ends with CR LF, written as bytes (the file is opened
 // in binary mode), and nothing else is in the file.
 //
 // Row, 96 characters: a blank, ISTEP (integer, 6 columns), TERM, PSUM and
@@ -121,10 +121,11 @@ void begin_report() {
   put_line("");
 }
 
-void write_report_row(const std::int32_t& ISTEP, const double& TERM, const double& PSUM,
-                      const double& SERLIM, const double& SERERR, const std::int32_t& NEVTOT) {
-  require_open(true, __LINE__);
-  char row[ROW_LENGTH + 2];
+ReportRow report_row(const std::int32_t& ISTEP, const double& TERM, const double& PSUM,
+                     const double& SERLIM, const double& SERERR, const std::int32_t& NEVTOT) {
+  static_assert(ReportRow::LENGTH == ROW_LENGTH);
+  ReportRow line;
+  char* const row = line.text;
   std::size_t at = 0;
   row[at++] = ' ';
   at = place(row, at, integer_field(ISTEP, STEP_WIDTH));
@@ -135,7 +136,14 @@ void write_report_row(const std::int32_t& ISTEP, const double& TERM, const doubl
   at = place(row, at, integer_field(NEVTOT, COUNT_WIDTH));
   row[at++] = '\r';
   row[at++] = '\n';
-  put(row, at);
+  return line;
+}
+
+void write_report_row(const std::int32_t& ISTEP, const double& TERM, const double& PSUM,
+                      const double& SERLIM, const double& SERERR, const std::int32_t& NEVTOT) {
+  require_open(true, __LINE__);
+  const ReportRow line = report_row(ISTEP, TERM, PSUM, SERLIM, SERERR, NEVTOT);
+  put(line.text, sizeof line.text);
 }
 
 void close_report() {

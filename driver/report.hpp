@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace oscillg {
 
@@ -34,6 +35,16 @@ void begin_report();
 // report open; lines may stay buffered until close_report.
 void write_report_row(const std::int32_t& ISTEP, const double& TERM, const double& PSUM,
                       const double& SERLIM, const double& SERERR, const std::int32_t& NEVTOT);
+
+// One row as write_report_row writes it: its 96 characters and CR LF. Needs
+// no report open and touches no file: a pure function.
+struct ReportRow {
+  static constexpr std::int32_t LENGTH = 96;  // without the line end
+  char text[LENGTH + 2];
+  std::string_view view() const { return {text, LENGTH}; }  // the characters, no line end
+};
+ReportRow report_row(const std::int32_t& ISTEP, const double& TERM, const double& PSUM,
+                     const double& SERLIM, const double& SERERR, const std::int32_t& NEVTOT);
 
 // Writes out the buffered lines and closes the file. Requires the report open.
 void close_report();

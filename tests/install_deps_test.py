@@ -6,7 +6,9 @@ Usage: install_deps_test.py SCRIPT
 The script runs with a PATH of stand-ins: dpkg-query and dpkg answer from a
 list of installed packages, apt-get records each call and "installs" by adding
 to that list, and the tools it looks for by command (cmake, ninja, g++,
-python3, gnuplot, clang++) exist or not as each test chooses. Checked: nothing
+python3, gnuplot, clang++) exist or not as each test chooses; the libraries
+and the Python module's packages (python3-dev, python3-pybind11,
+python3-numpy, python3-pytest) count by package. Checked: nothing
 is installed when nothing is missing; only the missing packages are installed,
 after one apt-get update, non-interactively; --check installs nothing; a
 package that apt-get fails to install ends with status 1. Needs a Debian or
@@ -25,7 +27,8 @@ import unittest
 SCRIPT = None  # tools/install-deps, from the command line
 SKIP_STATUS = 77
 
-LIBRARIES = ["libgtest-dev", "libgmock-dev", "libbenchmark-dev", "libmpfr-dev", "libgmp-dev"]
+LIBRARIES = ["libgtest-dev", "libgmock-dev", "libbenchmark-dev", "libmpfr-dev", "libgmp-dev",
+             "python3-dev", "python3-pybind11", "python3-numpy", "python3-pytest"]
 TOOLS = {"cmake": "cmake", "ninja": "ninja-build", "g++": "g++", "python3": "python3",
          "gnuplot": "gnuplot-nox"}
 
@@ -122,6 +125,19 @@ class InstallDepsOnDebian(unittest.TestCase):
         # Run again: now nothing is missing, and apt-get is not called again.
         self.assertEqual(self.run_script().returncode, 0)
         self.assertEqual(len(self.apt_calls()), 2)
+
+    def test_the_python_modules_packages_count_as_packages_not_as_the_python3_command(self):
+        # python3 runs, but without its packages the module cannot be built or tested.
+        self.everything(but=("python3-dev", "python3-pybind11", "python3-numpy", "python3-pytest"))
+        result = self.run_script("--check")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "install-deps: missing: python3-dev python3-pybind11 "
+                                        "python3-numpy python3-pytest\n")
+        result = self.run_script()
+        self.assertEqual(result.returncode, 0, result.stderr)
+        install = self.apt_calls()[-1].split()
+        self.assertEqual(sorted(w for w in install[2:] if not w.startswith("-")),
+                         ["python3-dev", "python3-numpy", "python3-pybind11", "python3-pytest"])
 
     def test_clang_only_when_asked(self):
         self.everything()

@@ -52,6 +52,17 @@ class ReportFile : public ::testing::Test {
   InDirectory here_{scratch_.path()};
 };
 
+TEST(ReportRow, WorkedExampleRowsWithoutAReportOpen) {
+  // report_row forms the row that write_report_row writes, CR LF included.
+  const ReportRow first = report_row(3, 0.0123456789012345678, 0.0478630065917969,
+                                     0.04786335123456789, OVERLIM, 315);
+  const ReportRow second = report_row(7, -3.0517578125E-05, 0.047863351234567891, 0.047863351234,
+                                      2.44140625E-04, 2709);
+  EXPECT_EQ(std::string(first.view()) + "\r\n" + std::string(second.view()) + "\r\n",
+            kExampleRows);
+  EXPECT_EQ(std::string(first.text, sizeof first.text), std::string(first.view()) + "\r\n");
+}
+
 TEST_F(ReportFile, WorkedExampleByteForByte) {
   begin_report();
   write_example_rows();

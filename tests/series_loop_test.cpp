@@ -216,5 +216,37 @@ TEST(SeriesLoop, PartialSumIsRoundedOnceFromExtended) {
   EXPECT_EQ(rows[0].PSUM, 1.0);
 }
 
+// The Integrator form of the loop gives the QAGS form's rows, on the fixtures
+// with a lowered count, a convergence return, the end at MAXSTEP, a rounded
+// partial sum and a bisected piece.
+void receive_row(void*, const SeriesRow& r) {
+  rows.push_back({r.ISTEP, r.TERM, r.PSUM, r.SERLIM, r.SERERR, r.NEVTOT});
+}
+
+TEST(SeriesLoop, IntegratorFormGivesTheRowsOfTheQagsForm) {
+  const std::vector<double> rounded = {0.5, 0.5, std::ldexp(1.0, -53) + std::ldexp(1.0, -103), 0.0};
+  struct Case {
+    INTEGRAND f;
+    std::vector<double> terms;
+    SeriesConstants K;
+  };
+  const Case cases[] = {{piecewise_constant, lowering_terms(), with_tolerance(1.0, 9)},
+                        {piecewise_constant, geometric_terms(), OSCILLG_SERIES},
+                        {piecewise_constant, lowering_terms(), OSCILLG_SERIES},
+                        {piecewise_constant, rounded, with_tolerance(1.0E-12, 4)},
+                        {halves, {}, with_tolerance(1.0E-12, 3)}};
+  for (const Case& c : cases) {
+    terms = c.terms;
+    rows.clear();
+    SUMSERIES(c.f, integer_cut, c.K, capture);
+    const std::vector<Row> by_qags = rows;
+    ASSERT_FALSE(by_qags.empty());
+    rows.clear();
+    Integrator integrator;
+    SUMSERIES(integrator, c.f, integer_cut, c.K, {nullptr, receive_row});
+    EXPECT_EQ(rows, by_qags) << "case " << (&c - cases);
+  }
+}
+
 }  // namespace
 }  // namespace oscillg
