@@ -148,16 +148,18 @@ std::string result_repr(const oscillg::Result& r) {
          ", code=Code." + std::string(py::str(code_of(r.code).attr("name"))) + ")";
 }
 
-// The program's series loop applies the epsilon algorithm so: the first two
-// elements are stored, every later one is added and extrapolated.
+// The program's series loop applies the epsilon algorithm so: an element is
+// added and extrapolated when the table already holds two or more, and only
+// stored otherwise (the first two, and the one after DQEXT has lowered the
+// count to one).
 py::list extrapolate(const py::iterable& sequence) {
   oscillg::EpsilonAlgorithm epsilon;
   py::list extrapolations;
-  std::size_t index = 0;
   for (const py::handle element : sequence) {
     const double value = as_double(element.ptr());
-    if (index++ < 2) {
+    if (epsilon.count() < 2) {
       epsilon.append(value);
+      extrapolations.append(py::none());
     } else {
       const oscillg::Extrapolation e = epsilon.add(value);
       extrapolations.append(py::make_tuple(e.value, e.error));
@@ -240,10 +242,12 @@ integration ended with: look at the code before trusting them.)";
 
 constexpr char kExtrapolateDoc[] =
     R"(The epsilon algorithm over a sequence of numbers (partial sums), applied as
-the oscillg program applies it to its series: the first two elements are
-stored, every later element is added and extrapolated. Returns a list of one
-(value, error) pair per element from the third on: entry k is the
-extrapolated limit and its error estimate after sequence[k + 2]. The error
+the oscillg program applies it to its series: an element is added and
+extrapolated when the table already holds two elements or more, and only
+stored otherwise (the first two, and the one after the algorithm has
+shortened its table to a single element). Returns a list with one entry per
+element: None for an element only stored, else the (value, error) pair of
+the extrapolated limit and its error estimate after that element. The error
 estimate is the overflow value (about 1.8e308) during the first three
 extrapolations unless they converge. Any iterable of numbers of any length
 is taken (the table holds 50 elements and drops its oldest when full),

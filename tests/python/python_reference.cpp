@@ -8,9 +8,10 @@
 //       tests write in Python with the same operations in the same order
 //   message CODE TEXT             to_string of each code
 //   sequence NAME X1 X2 ...       a sequence for the epsilon algorithm ...
-//   extrapolation NAME VALUE ERROR  ... and the result of each add, in order,
-//       the first two elements appended (EpsilonAlgorithm as the program's
-//       loop uses it)
+//   extrapolation NAME VALUE ERROR  ... and, element by element, the result
+//       of its add, or "extrapolation NAME -" for an element only appended
+//       (EpsilonAlgorithm as the program's loop uses it: add once the table
+//       holds two elements)
 //   jbess X N ACC VALUE CODE
 //   row STEP TERM PSUM SERLIM SERERR NEVTOT    program_rows()
 //
@@ -120,9 +121,11 @@ void messages() {
 // Partial sums: of sum (-1)^k / (k + 1) (log 2), of sum 1 / k^2 (slow, past
 // the table's 50 elements), of the geometric series 1 + 1/2 + ..., the
 // sequence 1, 2, 2, 2.5, 2.5, 2.75, ... whose repeated elements make the
-// algorithm shorten its table, and two elements only (no extrapolation).
+// algorithm shorten its table, the sequence 1, 1, 0, 1/2, 0, 1/4, ..., which
+// shortens it to a single element, so that the next element is only stored,
+// and two elements only (no extrapolation).
 std::vector<std::pair<const char*, std::vector<double>>> sequences() {
-  std::vector<double> log2, squares, geometric, lowering = {1.0, 2.0};
+  std::vector<double> log2, squares, geometric, lowering = {1.0, 2.0}, to_one = {1.0, 1.0};
   double sum = 0.0;
   for (int k = 0; k < 25; ++k) log2.push_back(sum += (k % 2 == 0 ? 1.0 : -1.0) / (k + 1.0));
   sum = 0.0;
@@ -133,10 +136,15 @@ std::vector<std::pair<const char*, std::vector<double>>> sequences() {
     lowering.push_back(lowering.back());
     lowering.push_back(lowering.back() + std::ldexp(1.0, -k));
   }
+  for (int k = 1; k <= 6; ++k) {
+    to_one.push_back(0.0);
+    to_one.push_back(std::ldexp(1.0, -k));
+  }
   return {{"log2", log2},
           {"squares", squares},
           {"geometric", geometric},
           {"lowering", lowering},
+          {"to_one", to_one},
           {"two", {1.0, 0.5}}};
 }
 
@@ -146,12 +154,13 @@ void extrapolations() {
     for (const double x : sequence) std::printf(" %a", x);
     std::printf("\n");
     oscillg::EpsilonAlgorithm epsilon;
-    for (std::size_t k = 0; k < sequence.size(); ++k) {
-      if (k < 2) {
-        epsilon.append(sequence[k]);
+    for (const double x : sequence) {
+      if (epsilon.count() < 2) {
+        epsilon.append(x);
+        std::printf("extrapolation %s -\n", name);
         continue;
       }
-      const oscillg::Extrapolation e = epsilon.add(sequence[k]);
+      const oscillg::Extrapolation e = epsilon.add(x);
       std::printf("extrapolation %s %a %a\n", name, e.value, e.error);
     }
   }

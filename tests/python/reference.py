@@ -73,7 +73,7 @@ class Reference:
             elif kind == "sequence":
                 self.sequences[f[0]] = [h(x) for x in f[1:]]
             elif kind == "extrapolation":
-                self.extrapolations[f[0]].append((h(f[1]), h(f[2])))
+                self.extrapolations[f[0]].append(None if f[1] == "-" else (h(f[1]), h(f[2])))
             elif kind == "jbess":
                 self.jbess.append(Jbess(h(f[0]), int(f[1]), h(f[2]), h(f[3]), int(f[4])))
             elif kind == "row":

@@ -13,23 +13,30 @@ from reference import bits
 
 
 def test_extrapolate_gives_the_cpp_epsilon_algorithm_bit_for_bit(reference):
-    assert set(reference.sequences) == {"log2", "squares", "geometric", "lowering", "two"}
+    assert set(reference.sequences) == {"log2", "squares", "geometric", "lowering", "to_one", "two"}
+
+    def as_bits(entries):
+        return [None if e is None else (bits(e[0]), bits(e[1])) for e in entries]
+
     for name, sequence in reference.sequences.items():
-        expected = reference.extrapolations.get(name, [])
-        assert len(expected) == max(len(sequence) - 2, 0)
+        expected = reference.extrapolations[name]
+        assert len(expected) == len(sequence)
         # Any iterable of numbers: a list, a tuple, a NumPy array, a generator.
         for given in (sequence, tuple(sequence), np.array(sequence), (x for x in sequence)):
-            got = oscillg.extrapolate(given)
-            assert [(bits(v), bits(e)) for v, e in got] == \
-                   [(bits(v), bits(e)) for v, e in expected], name
+            assert as_bits(oscillg.extrapolate(given)) == as_bits(expected), name
     assert len(reference.sequences["squares"]) > 50  # past the table's 50 elements
+    # The first two elements are only stored; after the table has shrunk to a
+    # single element, the next one is only stored too.
+    for name, entries in reference.extrapolations.items():
+        assert entries[:2] == [None, None][:len(entries)], name
+    assert None in reference.extrapolations["to_one"][2:]
 
 
 def test_extrapolate_is_exact_on_a_geometric_series_and_accelerates_log_2(reference):
     # Partial sums 1, 1.5, 1.75: the epsilon algorithm's first step is exact
     # on a geometric sequence; its first error estimate is the overflow value.
     overflow = float.fromhex("0x1.ffffffffffffbp+1023")
-    assert oscillg.extrapolate([1.0, 1.5, 1.75]) == [(2.0, overflow)]
+    assert oscillg.extrapolate([1.0, 1.5, 1.75]) == [None, None, (2.0, overflow)]
     log2 = reference.sequences["log2"]
     value, error = oscillg.extrapolate(log2)[-1]
     assert abs(log2[-1] - math.log(2)) > 0.01  # the partial sums are far off ...
@@ -41,7 +48,8 @@ def test_extrapolate_refuses_what_is_not_a_number():
         oscillg.extrapolate([1.0, 2.0, "3"])
     with pytest.raises(TypeError):
         oscillg.extrapolate(3.0)
-    assert oscillg.extrapolate([]) == oscillg.extrapolate([1.0, 2.0]) == []
+    assert oscillg.extrapolate([]) == []
+    assert oscillg.extrapolate([1.0, 2.0]) == [None, None]
 
 
 def test_jbess_gives_the_cpp_values_and_codes_bit_for_bit(reference):
