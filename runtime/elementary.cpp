@@ -12,7 +12,8 @@
 // Global state: the exponent range and the exception flags are saved on
 // entry and restored on exit; the default precision and rounding mode are
 // never touched (every variable is given its precision, every call its
-// rounding mode).
+// rounding mode). MPFR's caches of the calling thread are freed when that
+// thread ends.
 #include <cstring>
 
 #include "runtime/extended.hpp"
@@ -52,11 +53,21 @@ constexpr mpfr_exp_t EMIN = -16444;
 constexpr mpfr_exp_t EMAX = 16384;
 constexpr std::int32_t BIAS = 16383;
 
+// MPFR keeps caches per thread (constants such as pi and log 2 that sin and
+// pow compute once); a thread that has used the functions frees its own when
+// it ends, so that threads that come and go leak nothing.
+struct ThreadCaches {
+  ~ThreadCaches() { mpfr_free_cache2(MPFR_FREE_LOCAL_CACHE); }
+};
+
 // The x87 exponent range for the lifetime of the object; MPFR's range and
-// flags as they were afterwards.
+// flags as they were afterwards. Also makes sure this thread's caches are
+// freed at its end.
 class X87Range {
  public:
   X87Range() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()), flags_(mpfr_flags_save()) {
+    thread_local const ThreadCaches caches;
+    (void)caches;
     mpfr_set_emin(EMIN);
     mpfr_set_emax(EMAX);
   }
