@@ -91,11 +91,13 @@ namespace oscillg {
 // the first three on a fresh table that returns early leaves its cell as it
 // was, and the fourth call then measures its result against that cell: so
 // the values of the previous call (zeros when fresh) can reach this call's
-// results. busy is set for the duration of a call.
+// results. busy is set for the duration of a call. The lists are left
+// uninitialised when allocated (a call writes before it reads), so a large
+// limit costs address space until a call uses the subintervals.
 struct Integrator::Workspace {
   explicit Workspace(std::int32_t limit)
-      : MAXSUB(limit), lists(new double[4 * static_cast<std::size_t>(limit)]()),
-        order(new std::int32_t[static_cast<std::size_t>(limit)]()),
+      : MAXSUB(limit), lists(new double[4 * static_cast<std::size_t>(limit)]),
+        order(new std::int32_t[static_cast<std::size_t>(limit)]),
         SUBLO(lists.get(), limit), SUBHI(lists.get() + limit, limit),
         SUBINT(lists.get() + 2 * static_cast<std::size_t>(limit), limit),
         SUBERR(lists.get() + 3 * static_cast<std::size_t>(limit), limit),

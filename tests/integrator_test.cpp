@@ -665,6 +665,11 @@ TEST(IntegratorLimits, LimitOutsideTwoToMaxLimitIsRefused) {
   }
   EXPECT_EQ(Integrator::MIN_LIMIT, 2);
   EXPECT_EQ(Integrator::DEFAULT_LIMIT, 500);
+  // The largest limit is accepted; a call that the whole-interval rule
+  // settles touches only the first subinterval of its lists.
+  Integrator largest(Integrator::MAX_LIMIT);
+  EXPECT_EQ(largest.limit(), Integrator::MAX_LIMIT);
+  EXPECT_EQ(largest.integrate(exponential, 0.0, 1.0, {1.0E-10, 0.0}).code, Code::Met);
   // The count of a full list, 42 MAX_LIMIT - 21, is the last that fits.
   EXPECT_LE(42 * std::int64_t{Integrator::MAX_LIMIT} - 21,
             std::numeric_limits<std::int32_t>::max());
