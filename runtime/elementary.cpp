@@ -1,4 +1,6 @@
-// exp, sin and pow of ext, correctly rounded by GNU MPFR.
+// exp, sin and pow of ext, correctly rounded: by GNU MPFR, except pow for
+// the exponents 1.5, 0.5, 2 and 1, which have fast paths of their own
+// (below; x^1.5 as runtime/power.hpp describes).
 //
 // MPFR computes at precision 64 with its exponent range narrowed to the x87
 // one for the duration of the call: emin = -16444 and emax = 16384 (MPFR's
@@ -14,9 +16,11 @@
 // never touched (every variable is given its precision, every call its
 // rounding mode). MPFR's caches of the calling thread are freed when that
 // thread ends.
+#include <algorithm>
 #include <cstring>
 
 #include "runtime/extended.hpp"
+#include "runtime/power.hpp"
 
 #define MPFR_USE_INTMAX_T 1
 #include <cstdint>
@@ -160,7 +164,9 @@ ext sin(const ext x) {
   });
 }
 
-ext pow(const ext x, const ext y) {
+namespace {
+
+ext pow_mpfr(const ext x, const ext y) {
   return evaluate([&](mpfr_ptr r) {
     MPFR_DECL_INIT(a, PRECISION);
     MPFR_DECL_INIT(b, PRECISION);
@@ -168,6 +174,125 @@ ext pow(const ext x, const ext y) {
     set(b, y);
     return mpfr_pow(r, a, b, MPFR_RNDN);
   });
+}
+
+using u128 = unsigned __int128;
+
+// floor((hi 2^64 + lo) / d) for hi < d: one divq on x86-64.
+std::uint64_t divide(const std::uint64_t hi, const std::uint64_t lo, const std::uint64_t d) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  std::uint64_t quotient;
+  std::uint64_t remainder;
+  __asm__("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(lo), "d"(hi), "rm"(d) : "cc");
+  return quotient;
+#else
+  return static_cast<std::uint64_t>(((static_cast<u128>(hi) << 64) | lo) / d);
+#endif
+}
+
+// The exponents with a fast path, as the format's bits.
+constexpr ExtBits ONE_AND_A_HALF{0x3fff, 0xc000000000000000ull};
+constexpr ExtBits ONE_HALF{0x3ffe, 1ull << 63};
+constexpr ExtBits TWO{0x4000, 1ull << 63};
+constexpr ExtBits ONE{0x3fff, 1ull << 63};
+
+}  // namespace
+
+bool detail::three_halves(const ext q, ThreeHalves& t) {
+  const ExtBits b = bits_of(q);
+  const std::int32_t e = b.sign_exponent;  // a negative q has the sign bit: e > 0x7ffe
+  const std::uint64_t m = b.significand;
+  if (e < 1 || e > 0x7ffe || (m >> 63) == 0) return false;
+  // q = (m / 2^63) 2^u; sqrt(q) = sqrt(R) 2^(half - 63), sqrt(R) in [2^63, 2^64).
+  const std::int32_t u = e - BIAS;
+  const bool odd = (u & 1) != 0;
+  const u128 R = static_cast<u128>(m) << (odd ? 64 : 63);
+  const std::int32_t half = u >> 1;  // floor(u / 2)
+  // The correctly rounded root's significand is the integer nearest sqrt(R),
+  // which is below 2^64 - 1/2; one step down makes it the floor r.
+  std::uint64_t r = bits_of(sqrt(q)).significand;
+  if (static_cast<u128>(r) * r > R) --r;
+  // r is the floor exactly when R - r^2 <= 2r; at 2r the correction below
+  // would need 65 bits, so that one remainder is refused too.
+  const u128 rem = R - static_cast<u128>(r) * r;
+  if (rem >= 2 * static_cast<u128>(r)) return false;
+  // sqrt(R) = r + delta, delta = rem / (r + sqrt(R)) in [0, 1). Newton's
+  // correction rem / (2r) is above delta by delta rem / (2r (2r + delta)) <
+  // 1 / (2r) <= 2^-64, and its truncation d / 2^64 lies below it by less than
+  // 2^-64: sqrt(R) 2^64 = r 2^64 + d + eps with |eps| < 1.
+  const std::uint64_t d = divide(static_cast<std::uint64_t>(rem >> 1),
+                                 static_cast<std::uint64_t>(rem) << 63, r);
+  // P = m (r 2^64 + d), exact in three words; q^1.5 = m (r 2^64 + d + eps)
+  // 2^(u + half - 190), so |P - q^1.5 2^-exponent| = m |eps| < 2^64.
+  const u128 high = static_cast<u128>(m) * r;
+  const u128 low = static_cast<u128>(m) * d;
+  const u128 middle = static_cast<u128>(static_cast<std::uint64_t>(high)) + (low >> 64);
+  t.word[0] = static_cast<std::uint64_t>(high >> 64) + static_cast<std::uint64_t>(middle >> 64);
+  t.word[1] = static_cast<std::uint64_t>(middle);
+  t.word[2] = static_cast<std::uint64_t>(low);
+  t.exponent = u + half - 190;
+  t.exact = rem == 0;
+  return true;
+}
+
+ext detail::pow_three_halves(const ext q, const std::int32_t margin_log2, PowPath* const path) {
+  ThreeHalves t{};
+  if (three_halves(q, t)) {
+    std::uint64_t top = t.word[0];
+    std::uint64_t upper = t.word[1];
+    std::uint64_t lower = t.word[2];
+    // Normalised to [2^191, 2^192): the result is (top / 2^63) 2^E.
+    std::int32_t E = t.exponent + 191;
+    if ((top >> 63) == 0) {
+      top = (top << 1) | (upper >> 63);
+      upper = (upper << 1) | (lower >> 63);
+      lower <<= 1;
+      --E;
+    }
+    const u128 rest = (static_cast<u128>(upper) << 64) | lower;
+    constexpr u128 HALF = static_cast<u128>(1) << 127;
+    bool decided = true;
+    bool up = false;
+    if (t.exact) {
+      up = rest > HALF || (rest == HALF && (top & 1) != 0);
+    } else {
+      const u128 margin = static_cast<u128>(1) << std::clamp(margin_log2, 65, 126);
+      if (rest >= HALF + margin) {
+        up = true;
+      } else if (rest > HALF - margin) {
+        decided = false;
+      }
+    }
+    if (decided) {
+      std::uint64_t significand = top + (up ? 1 : 0);
+      if (significand == 0) {  // rounded up to 2^64
+        significand = 1ull << 63;
+        ++E;
+      }
+      const std::int32_t biased = E + BIAS;
+      if (biased >= 1 && biased <= 0x7ffe) {  // normal; the rest is MPFR's
+        if (path != nullptr) *path = PowPath::Fast;
+        return from_bits({static_cast<std::uint16_t>(biased), significand});
+      }
+    }
+  }
+  if (path != nullptr) *path = PowPath::Mpfr;
+  return pow_mpfr(q, from_bits(ONE_AND_A_HALF));
+}
+
+// The fast paths give the correctly rounded power as MPFR would: x^1.5 by
+// pow_three_halves; x^0.5 of a positive x is its square root; x^2 of any x
+// but a NaN is the product x x, rounded once by the arithmetic as MPFR
+// rounds (infinities and gradual underflow included); x^1 is x.
+ext pow(const ext x, const ext y) {
+  const ExtBits exponent = bits_of(y);
+  if (exponent == ONE_AND_A_HALF) {
+    return detail::pow_three_halves(x, detail::THREE_HALVES_MARGIN_LOG2);
+  }
+  if (exponent == ONE_HALF && x > ext(0.0)) return sqrt(x);
+  if (exponent == TWO && x == x) return x * x;
+  if (exponent == ONE && x == x) return x;
+  return pow_mpfr(x, y);
 }
 
 }  // namespace oscillg
