@@ -1,6 +1,7 @@
-// Speed of JBESS against its one-pass-at-a-time reference JBESS_PLAIN, and,
-// in the x87 build, the x87 division rates that bound it. In the software
-// build the per_step counters are the cost of a step in software.
+// Speed of JBESS against its one-pass-at-a-time reference JBESS_PLAIN, of
+// the quotients by x with and without a prepared Divisor, and, in the x87
+// build, the x87 division rates that bound it. In the software build the
+// per_step counters are the cost of a step in software.
 //
 // Every recurrence step makes one x87 division, so the rate at which the
 // divider accepts independent divisions is the floor for the time per step,
@@ -72,6 +73,40 @@ BENCHMARK_CAPTURE(bessel, JBESS_PLAIN/10, JBESS_PLAIN, 10.0);
 BENCHMARK_CAPTURE(bessel, JBESS_PLAIN/above15, JBESS_PLAIN, ABOVE15);
 BENCHMARK_CAPTURE(bessel, JBESS_PLAIN/60, JBESS_PLAIN, 60.0);
 BENCHMARK_CAPTURE(bessel, JBESS_PLAIN/121.7, JBESS_PLAIN, 121.7);
+
+// Independent quotients of the recurrence's kind, (2k) c_k / x for 256
+// dividends, by ext's division and by a Divisor prepared once (as JBESS
+// does): per_quotient is the time per quotient when nothing waits for it,
+// the arithmetic's throughput for this operation.
+constexpr int NQUOTIENTS = 256;
+
+template <class By>
+void quotients(benchmark::State& state) {
+  ext a[NQUOTIENTS];
+  double c = 1.0E-28;
+  for (int i = 0; i < NQUOTIENTS; ++i) {
+    c = dbl((ext(c) * 1.9) + 0.37);
+    a[i] = ext(2 * (1 + (i % 290))) * c;
+  }
+  volatile double divisor = 121.7;
+  const double x = divisor;
+  double out[NQUOTIENTS];
+  for (auto _ : state) {
+    const By X(x);
+    for (int i = 0; i < NQUOTIENTS; ++i) out[i] = dbl(a[i] / X);
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["per_quotient"] = benchmark::Counter(
+      NQUOTIENTS, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+// ext itself, as JBESS_PLAIN divides.
+struct Plain {
+  ext x;
+  explicit Plain(const double d) : x(d) {}
+  friend ext operator/(const ext a, const Plain& b) { return a / b.x; }
+};
+BENCHMARK_TEMPLATE(quotients, Plain)->Name("quotients/ext");
+BENCHMARK_TEMPLATE(quotients, Divisor)->Name("quotients/Divisor");
 
 #if !OSCILLG_ARITHMETIC_SOFTWARE
 // (The x87 build only: these run ext in the x87's registers.)

@@ -27,8 +27,15 @@
 // the results do not depend on the C library, and sqrt is correctly rounded
 // (the x87's own, or SoftExt's). Code outside runtime/ is written once against ext: it may
 // widen doubles and int32 values, use the operators and comparisons, abs,
-// sqrt, exp, sin, pow, max, min, static_cast<std::int32_t> (truncation) and
-// dbl() or flt(); nothing else of the type behind ext.
+// sqrt, exp, sin, pow, max, min, static_cast<std::int32_t> (truncation),
+// dbl() or flt(), and Divisor; nothing else of the type behind ext.
+//
+// Divisor is a divisor prepared for many divisions by it: with
+// const Divisor X(x), a / X gives the bits of a / x for every ext a, and
+// X.value() is x. With x87 it holds x and divides by it; with software it
+// is SoftDivisor (runtime/soft_divisor.hpp), which replaces the hardware
+// division of each quotient by multiplications with a reciprocal of x's
+// significand prepared once.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +45,7 @@ static_assert(std::numeric_limits<double>::is_iec559 && std::numeric_limits<floa
               "oscillg needs IEEE 754 binary64 and binary32");
 
 #if OSCILLG_ARITHMETIC_SOFTWARE
+#include "runtime/soft_divisor.hpp"
 #include "runtime/soft_ext.hpp"
 #else
 #include <cmath>
@@ -55,6 +63,8 @@ using ext = SoftExt;
 constexpr double dbl(const ext value) { return value.to_double(); }
 // Round an extended value to binary32.
 constexpr float flt(const ext value) { return value.to_float(); }
+
+using Divisor = SoftDivisor;
 #else
 using ext = long double;
 
@@ -63,6 +73,17 @@ constexpr float flt(const ext value) { return static_cast<float>(value); }
 
 inline ext abs(const ext x) { return __builtin_fabsl(x); }
 inline ext sqrt(const ext x) { return __builtin_sqrtl(x); }  // the x87 fsqrt: correctly rounded
+
+// The x87 divides at the same cost by any divisor: nothing to prepare.
+class Divisor {
+ public:
+  constexpr explicit Divisor(const ext x) : x_(x) {}
+  constexpr ext value() const { return x_; }
+  friend constexpr ext operator/(const ext a, const Divisor& b) { return a / b.x_; }
+
+ private:
+  ext x_;
+};
 #endif
 
 // Maximum and minimum of two extended values (neither argument is a NaN in

@@ -39,11 +39,15 @@
 // some hundred integer instructions instead of a few x87 ones; the batches
 // let the processor overlap those of different passes in the same way.
 // Every pass yields the bits of the reference JBESS_PLAIN
-// (special/jbess_plain.cpp), as the tests check; the two rewritings below are
-// exact for every argument, not just for the integrand's:
+// (special/jbess_plain.cpp), as the tests check; the three rewritings below
+// are exact for every argument, not just for the integrand's:
 //   - (k * c_k) * 2 is formed as (2k) * c_k. Both products are exact, since
 //     k < 2^10: a pass runs only if MSTART <= NLIM, which for x >= 212 never
 //     holds (x * 1.4 + 60 / x > x / 2 + 191), so k < NLIM <= 296.
+//   - The division by x is by a Divisor prepared once per call
+//     (runtime/extended.hpp), which gives the bits of the division itself;
+//     with the software type it multiplies by a reciprocal of x instead of
+//     making a 128-by-64-bit division.
 //   - The seed c_(m-1) is left out of the sum by starting the sum at
 //     -2 * SEED when m - 1 is even: adding 2 * SEED then gives exactly 0.0.
 // Keep the arithmetic of the two routines identical.
@@ -74,10 +78,11 @@ constexpr std::int32_t MAXBATCH = 24;
 #define NO_VECTORIZE
 #endif
 
-// One step of the recurrence: c_(k-1) from TWOK = 2k, c_k and c_(k+1).
+// One step of the recurrence: c_(k-1) from TWOK = 2k, c_k and c_(k+1), the
+// division by x prepared once per call (a / X is a / x to the bit).
 [[gnu::always_inline]] inline double recur(const ext TWOK, const double ck, const double ck1,
-                                           const ext x) {
-  return dbl(((TWOK * ck) / x) - ck1);
+                                           const Divisor& X) {
+  return dbl(((TWOK * ck) / X) - ck1);
 }
 
 // A batch: the passes with start indices m0, m0 + 3, ..., m0 + 3 (NPASS - 1),
@@ -102,7 +107,7 @@ struct Batch {
     first = NPASS;
   }
 
-  void step(const ext x, const std::int32_t n) {
+  void step(const Divisor& X, const std::int32_t n) {
     if (first > 0 && k == m0 + (MSTEP * (first - 1)) - 1) {  // the next pass joins
       --first;
       above[first] = 0.0;  // c_m
@@ -123,11 +128,11 @@ struct Batch {
       for (std::int32_t i = first; i < NPASS; ++i) {
         const double ck = here[i];
         sum[i] = dbl((ext(2.0) * ck) + sum[i]);
-        above[i] = recur(TWOK, ck, above[i], x);
+        above[i] = recur(TWOK, ck, above[i], X);
       }
     } else {
       NO_VECTORIZE
-      for (std::int32_t i = first; i < NPASS; ++i) above[i] = recur(TWOK, here[i], above[i], x);
+      for (std::int32_t i = first; i < NPASS; ++i) above[i] = recur(TWOK, here[i], above[i], X);
     }
     std::swap(here, above);  // here now holds c_(k-1), above c_k
     --k;
@@ -144,7 +149,7 @@ void JBESS(const double& XARG, const std::int32_t& NORD, double& JVAL, const dou
   JVAL = 0.0;
   std::int32_t NLIM, MSTART;
   if (!jbess::start(XARG, NORD, JERR, NLIM, MSTART)) return;
-  const ext x = XARG;
+  const Divisor X(XARG);  // every step divides by x
   const std::int32_t n = NORD;
   double p = 0.0;  // the previous pass's rounded value
 
@@ -156,7 +161,7 @@ void JBESS(const double& XARG, const std::int32_t& NORD, double& JVAL, const dou
     const std::int32_t NBATCHES = (NLEFT + MAXBATCH - 1) / MAXBATCH;
     Batch B;
     B.start(m, (NLEFT + NBATCHES - 1) / NBATCHES);
-    while (B.k > 0) B.step(x, n);
+    while (B.k > 0) B.step(X, n);
 
     // Agreement test, pass by pass in the order of m, exactly as if each
     // pass had been run alone after the one before.

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "runtime/checked.hpp"
 #include "tests/check_failure.hpp"
@@ -116,6 +119,37 @@ TEST(Extended, MixedOperandsAreWidenedOnEitherSide) {
   const ext above_half = (one + 0x1p-24) + tiny;
   EXPECT_EQ(flt(above_half), 1.0f + 0x1p-23f);
   EXPECT_EQ(static_cast<float>(dbl(above_half)), 1.0f);
+}
+
+// A prepared Divisor divides as ext's own division does, to the bit, in the
+// arithmetic of the build: the quotients of JBESS's recurrence ((2k) c / x
+// for doubles c and x > 0) and of other extended values, by x from the
+// smallest double to far beyond JBESS's arguments.
+TEST(Extended, PreparedDivisorGivesTheQuotientOfTheDivision) {
+  std::mt19937_64 random(41);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<std::int32_t> order(1, 300);
+  std::uniform_int_distribution<int> binade(-1074, 1023);
+  const auto any_double = [&] { return std::ldexp(unit(random) + 0.5, binade(random)); };
+  std::vector<double> xs = {4.9406564584124654E-324, 2.2250738585072014E-308, 1.0E-19, 0.5, 1.0,
+                            std::nextafter(2.0, 0.0), 121.7, std::nextafter(212.0, 0.0), 1.0E9,
+                            1.7976931348623157E308};
+  for (int i = 0; i < 2000; ++i) xs.push_back(i % 2 ? 212.0 * unit(random) : any_double());
+  std::int64_t cases = 0;
+  std::int64_t failures = 0;
+  for (const double x : xs) {
+    if (!(x > 0.0)) continue;
+    const Divisor X(x);
+    EXPECT_EQ(bits_of(X.value()), bits_of(ext(x)));
+    for (int k = 0; k < 200; ++k) {
+      const double c = any_double();
+      const ext a = k % 2 ? ext(2 * order(random)) * c : (ext(c) / 3.0) + c;
+      ++cases;
+      if (bits_of(a / X) != bits_of(a / x) && ++failures <= 5)
+        ADD_FAILURE() << std::hexfloat << dbl(a) << " / " << x << ": the prepared divisor differs";
+    }
+  }
+  EXPECT_EQ(failures, 0) << "of " << cases;
 }
 
 }  // namespace

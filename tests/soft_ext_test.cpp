@@ -11,16 +11,24 @@
 // smaller sample, so that the reference used on other platforms is itself
 // tested. A NaN result is compared for NaN-ness only: NaN payloads and the
 // sign of a NaN are not reproduced (they differ between platforms anyway).
+//
+// The prepared divisor SoftDivisor (runtime/soft_divisor.hpp) must give the
+// bits of SoftExt's own division: on the division's pairs, and for divisors
+// at the ends of what JBESS divides by and of the format, each with many
+// dividends, against SoftExt and against the reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "runtime/soft_divisor.hpp"
 #include "runtime/soft_ext.hpp"
 #include "runtime/x87.hpp"
 
@@ -734,6 +742,155 @@ TEST(SoftExt, KnownRoundings) {
   constexpr SoftExt folded(1.4);  // construction from a double is a constant expression
   static_assert(folded.m == 0xb333333333333000ull && folded.se == BIAS);
 }
+
+// ---------------------------------------------------------------------------
+// SoftDivisor: a / SoftDivisor(b) gives the bits of a / b.
+
+// The division's pairs, each divisor prepared for one quotient, against
+// SoftExt's division (held to the reference by SoftExtVsReference.Division),
+// NaN bits included: the same code gives them.
+TEST(SoftDivisor, GivesTheQuotientOfSoftExtOnTheDivisionsPairs) {
+  Gen g(31);
+  Tally t;
+  for (std::int64_t i = 0; i < PAIRS; ++i) {
+    ExtBits a, b;
+    div_pair(g, a, b);
+    const ExtBits got = bits(soft(a) / SoftDivisor(soft(b)));
+    const ExtBits want = bits(soft(a) / soft(b));
+    ++t.cases;
+    if (got != want)
+      t.fail(show(a) + " / prepared " + show(b) + " gives " + show(got) + ", a / b " + show(want));
+  }
+  EXPECT_EQ(t.failures, 0) << "of " << t.cases;
+}
+
+// A finite value of exponent e (biased, normalised: below 1 it is a
+// subnormal, above the range an infinity) and significand m (top bit set).
+ExtBits scaled(const std::uint16_t sign, const std::int32_t e, const std::uint64_t m) {
+  if (e >= 0x7fff) return {static_cast<std::uint16_t>(sign | 0x7fff), TOP};
+  if (e >= 1) return {static_cast<std::uint16_t>(sign | e), m};
+  const std::int32_t shift = 1 - e;
+  const std::uint64_t sub = shift >= 64 ? 0 : m >> shift;
+  return {sign, sub == 0 ? 1 : sub};
+}
+
+// Dividends for the divisor b (finite and nonzero: significand d with its
+// top bit set, exponent eb normalised), with quotients of every kind.
+ExtBits dividend_for(Gen& g, const std::uint64_t d, const std::int32_t eb) {
+  // The biased exponent of a dividend of significand >= d whose quotient
+  // has the biased exponent q.
+  const auto for_quotient = [eb](const std::int32_t q) { return q + eb - BIAS; };
+  const std::int32_t near_one = static_cast<std::int32_t>(g.below(140)) - 70;
+  switch (g.below(9)) {
+    case 0:
+    case 1:  // JBESS's dividends (2k) c_k, exact in 64 bits
+      return bits(SoftExt(2 * static_cast<std::int32_t>(1 + g.below(300))) *
+                  SoftExt(g.any_double()));
+    case 2: {  // significands next to d: quotients just below and above a power of two
+      const std::uint64_t delta = g.below(2) ? g.below(5) : g.u64() >> (30 + g.below(34));
+      std::uint64_t m = g.below(2) ? d + delta : d - delta;
+      if (m < TOP) m = g.below(2) ? TOP : d;  // wrapped or below the range: the nearest end
+      return scaled(g.sign(), for_quotient(BIAS + near_one), m);
+    }
+    case 3: {  // exact multiples j b, anywhere in the range: remainder 0,
+               // and ties where the quotient is subnormal
+      const int room = std::min(std::countr_zero(d), 30);  // bits of j beside d's
+      const std::uint64_t j = room == 0 ? 1 : (g.u64() >> (64 - room)) | 1;
+      const u128 P = static_cast<u128>(d) * j;  // at least 2^63: d has its top bit set
+      const auto high = static_cast<std::uint64_t>(P >> 64);
+      const int width = high == 0 ? 64 : 128 - std::countl_zero(high);
+      const auto m = static_cast<std::uint64_t>(P >> (width - 64));  // exact: d j has <= 64 bits
+      std::int32_t q;
+      switch (g.below(3)) {
+        case 0: q = BIAS + near_one; break;
+        case 1: q = -70 + static_cast<std::int32_t>(g.below(74)); break;  // subnormal quotients
+        default: q = 0x7ffe - 3 + static_cast<std::int32_t>(g.below(6)); break;
+      }
+      return scaled(g.sign(), for_quotient(q), m);
+    }
+    case 4:  // quotients at the overflow threshold
+      return scaled(g.sign(), for_quotient(0x7ffe - 2 + static_cast<std::int32_t>(g.below(5))),
+                    g.significand());
+    case 5: {  // quotients among the subnormals and at the smallest normal
+      const std::uint64_t m = g.below(3) ? g.significand() : ~(g.u64() >> (20 + g.below(44)));
+      return scaled(g.sign(), for_quotient(-70 + static_cast<std::int32_t>(g.below(74))), m);
+    }
+    case 6:
+      return g.special();
+    default:
+      return g.finite_or_edge(g.exponent());
+  }
+}
+
+// Each divisor prepared once and used for many dividends, as JBESS uses it:
+// the divisors JBESS takes at its ends (the tiny x whose passes overflow, x
+// just below 212 where passes stop), powers of two, significands all ones
+// and next to the ends of the binade, the format's ends, subnormal, zero,
+// infinite and NaN divisors, and random ones.
+TEST(SoftDivisorVsReference, ManyDividendsPerDivisor) {
+  Reference ref;
+  Gen g(32);
+  std::vector<ExtBits> divisors = {
+      // JBESS's x, from the smallest double up to where passes stop and beyond
+      widen(4.9406564584124654E-324), widen(2.2250738585072014E-308), widen(1.0E-300),
+      widen(1.0E-66), widen(1.0E-19), widen(1.0E-3), widen(10.0), widen(121.7), widen(211.0),
+      widen(std::nextafter(212.0, 0.0)), widen(212.0), widen(1.0E9),
+      // powers of two: d = 2^63, v = 2^64 - 1
+      widen(0.5), widen(1.0), widen(2.0), widen(128.0), widen(0x1p63), widen(0x1p1023),
+      {1, TOP}, {0x7ffe, TOP}, {0x8000 | BIAS, TOP},
+      // significands all ones (v = 1) and next to the ends of the binade
+      {BIAS, ~0ull}, {1, ~0ull}, {0x7ffe, ~0ull}, {0x8000 | (BIAS + 7), ~0ull},
+      widen(1.7976931348623157E308), widen(2.0 - 0x1p-52), {BIAS, TOP | 1}, {BIAS, ~0ull - 1},
+      // not prepared, every quotient is SoftExt's own: subnormal, zero,
+      // infinite and NaN divisors
+      {0, 1}, {0, ~TOP}, {0x8000, 0x123456789ull},
+      {0, 0}, {0x8000, 0}, {0x7fff, TOP}, {0xffff, TOP}, {0x7fff, TOP | (TOP >> 1)}};
+  const std::size_t fixed = divisors.size();
+  std::uniform_real_distribution<double> jbess_x(0.0, 212.0);
+  std::mt19937_64 draw(33);
+  for (int i = 0; i < 400; ++i)
+    divisors.push_back(i % 2 ? widen(jbess_x(draw)) : g.finite_or_edge(g.exponent()));
+
+  Tally t;
+  std::int64_t overflows = 0;   // finite operands, infinite quotient
+  std::int64_t subnormals = 0;  // subnormal quotients
+  for (std::size_t i = 0; i < divisors.size(); ++i) {
+    const ExtBits b = divisors[i];
+    const SoftDivisor divisor(soft(b));
+    std::int32_t eb = b.sign_exponent & 0x7fff;
+    std::uint64_t d = b.significand;
+    if (eb == 0x7fff || d == 0) {
+      eb = BIAS;  // dividends as for a divisor near 1
+      d = TOP | g.u64();
+    } else {
+      SoftExt::normalise(eb, d);
+    }
+    const int count = i < fixed ? 20000 : 2000;
+    for (int k = 0; k < count; ++k) {
+      const ExtBits a = dividend_for(g, d, eb);
+      const ExtBits got = bits(soft(a) / divisor);
+      const ExtBits soft_ext = bits(soft(a) / soft(b));
+      const ExtBits want = ref.div(a, b);
+      ++t.cases;
+      if (got != soft_ext || !same(got, want))
+        t.fail(show(a) + " / prepared " + show(b) + " gives " + show(got) + ", a / b " +
+               show(soft_ext) + ", reference " + show(want));
+      const bool finite =
+          (a.sign_exponent & 0x7fff) != 0x7fff && (b.sign_exponent & 0x7fff) != 0x7fff;
+      if (finite && (got.sign_exponent & 0x7fff) == 0x7fff) ++overflows;
+      if ((got.sign_exponent & 0x7fff) == 0 && got.significand != 0) ++subnormals;
+    }
+  }
+  EXPECT_EQ(t.failures, 0) << "of " << t.cases;
+  EXPECT_GT(overflows, 0);
+  EXPECT_GT(subnormals, 0);
+}
+
+// Preparing a divisor and dividing by it are constant expressions, as
+// SoftExt's operations are.
+constexpr SoftDivisor THREE(SoftExt(3.0));
+static_assert((SoftExt(1.0) / THREE).m == (SoftExt(1.0) / SoftExt(3.0)).m &&
+              (SoftExt(1.0) / THREE).se == (SoftExt(1.0) / SoftExt(3.0)).se);
 
 }  // namespace
 }  // namespace oscillg
