@@ -22,12 +22,14 @@
 //   software  SoftExt (runtime/soft_ext.hpp), the same format in software,
 //             bit for bit the same results, on any platform.
 // Either way exp, sin and pow are correctly rounded to the 64-bit
-// significand (GNU MPFR, runtime/elementary.cpp), so that the results do not
-// depend on the C library, and sqrt is correctly rounded (the x87's own, or
-// SoftExt's). Code outside runtime/ is written once against ext: it may
-// widen doubles and int32 values, use the operators and comparisons, abs,
-// sqrt, exp, sin, pow, max, min, static_cast<std::int32_t> (truncation) and
-// dbl() or flt(); nothing else of the type behind ext.
+// significand (runtime/elementary.cpp: exp and sin by a fast evaluation in
+// integer arithmetic whose error bound settles nearly every rounding, GNU
+// MPFR for the rest and for pow), so that the results do not depend on the C
+// library, and sqrt is correctly rounded (the x87's own, or SoftExt's).
+// Code outside runtime/ is written once against ext: it may widen doubles and
+// int32 values, use the operators and comparisons, abs, sqrt, exp, sin, pow,
+// max, min, static_cast<std::int32_t> (truncation) and dbl() or flt();
+// nothing else of the type behind ext.
 #pragma once
 
 #include <cstdint>
