@@ -6,7 +6,9 @@
 // calls are independent of each other, as the integrand's are. In the x87
 // build ext is long double, so both sides take and return the same type; the
 // C library's functions are not correctly rounded (glibc's expl(-1) is one
-// unit off), which is why the project does not use them.
+// unit off), which is why the project does not use them. Beside them, the
+// slow path alone: MPFR's correctly rounded exp and sin, which the functions
+// fall back on where their rounding test fails.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "runtime/elementary_internal.hpp"
 #include "runtime/extended.hpp"
 
 namespace oscillg {
@@ -75,12 +78,28 @@ void libc_expl_and_sinl(benchmark::State& state) {
     i = (i + 1) & (COUNT - 1);
   }
 }
+void mpfr_exp(benchmark::State& state) {
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(elementary::exp_mpfr(ext(EXP_ARGUMENTS[i])));
+    i = (i + 1) & (COUNT - 1);
+  }
+}
+void mpfr_sin(benchmark::State& state) {
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(elementary::sin_mpfr(ext(SIN_ARGUMENTS[i])));
+    i = (i + 1) & (COUNT - 1);
+  }
+}
 BENCHMARK(project_exp)->Name("elementary/exp(ext) on [-60,0]");
 BENCHMARK(libc_expl)->Name("elementary/expl on [-60,0]");
 BENCHMARK(project_sin)->Name("elementary/sin(ext) on [0,60]");
 BENCHMARK(libc_sinl)->Name("elementary/sinl on [0,60]");
 BENCHMARK(project_exp_and_sin)->Name("elementary/exp(ext)+sin(ext)");
 BENCHMARK(libc_expl_and_sinl)->Name("elementary/expl+sinl");
+BENCHMARK(mpfr_exp)->Name("elementary/slow path: MPFR exp on [-60,0]");
+BENCHMARK(mpfr_sin)->Name("elementary/slow path: MPFR sin on [0,60]");
 
 }  // namespace
 }  // namespace oscillg
