@@ -1,6 +1,12 @@
-// exp, sin and pow of ext, correctly rounded: by GNU MPFR, except pow for
-// the exponents 1.5, 0.5, 2 and 1, which have fast paths of their own
-// (below; x^1.5 as runtime/power.hpp describes).
+// exp, sin and pow of ext, correctly rounded.
+//
+// exp and sin: a fast evaluation in 128-bit fixed point (integer arithmetic
+// only, the same on every platform and in both arithmetics) with an error
+// bound proven below, then the rounding test of runtime/elementary_internal.hpp;
+// where the bound does not settle the rounding, and outside the fast
+// evaluation's domain, GNU MPFR. pow: GNU MPFR, except for the exponents
+// 1.5, 0.5, 2 and 1, which have fast paths of their own (below; x^1.5 as
+// runtime/power.hpp describes).
 //
 // MPFR computes at precision 64 with its exponent range narrowed to the x87
 // one for the duration of the call: emin = -16444 and emax = 16384 (MPFR's
@@ -17,7 +23,14 @@
 // rounding mode). MPFR's caches of the calling thread are freed when that
 // thread ends.
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstddef>
 #include <cstring>
+
+#include "runtime/elementary_internal.hpp"
+#include "runtime/elementary_tables.hpp"
 
 #include "runtime/extended.hpp"
 #include "runtime/power.hpp"
@@ -148,7 +161,7 @@ ext evaluate(F f) {
 
 }  // namespace
 
-ext exp(const ext x) {
+ext elementary::exp_mpfr(const ext x) {
   return evaluate([&](mpfr_ptr r) {
     MPFR_DECL_INIT(a, PRECISION);
     set(a, x);
@@ -156,7 +169,7 @@ ext exp(const ext x) {
   });
 }
 
-ext sin(const ext x) {
+ext elementary::sin_mpfr(const ext x) {
   return evaluate([&](mpfr_ptr r) {
     MPFR_DECL_INIT(a, PRECISION);
     set(a, x);
@@ -293,6 +306,283 @@ ext pow(const ext x, const ext y) {
   if (exponent == TWO && x == x) return x * x;
   if (exponent == ONE && x == x) return x;
   return pow_mpfr(x, y);
+}
+
+// The fast evaluations.
+//
+// Fixed point: an unsigned 128-bit integer V stands for V * 2^-128 (Q0.128,
+// for arguments below 1) or V * 2^-127 (Q1.127, for values below 2). Every
+// product is mulhi (runtime/elementary_internal.hpp), the floor of the
+// product divided by 2^128: of a Q0.128 and a Q1.127 operand it gives their
+// product in Q1.127, too small by less than 2^-127. Coefficients and table
+// entries are the integers nearest their real values: within 2^-128 in
+// Q1.127.
+namespace elementary {
+namespace {
+
+using u64 = std::uint64_t;
+constexpr u128 ONE = static_cast<u128>(1) << 127;  // 1 in Q1.127
+constexpr u64 HALF = 1ull << 63;                   // a midpoint, in the low word of y
+
+std::atomic<u64> extra_margin{0};
+std::atomic<u64> slow_paths{0};
+
+constexpr u128 u128_of(const u64 hi, const u64 lo) { return (static_cast<u128>(hi) << 64) | lo; }
+
+constexpr int clz128(const u128 v) {
+  const u64 hi = static_cast<u64>(v >> 64);
+  return hi != 0 ? std::countl_zero(hi) : 64 + std::countl_zero(static_cast<u64>(v));
+}
+
+// 1/d in Q1.127, to nearest (no ties: 2^127/d is a half-integer for no d used).
+constexpr u128 reciprocal(const u128 d) { return ONE / d + (2 * (ONE % d) >= d ? 1 : 0); }
+constexpr u128 factorial(const int n) {
+  u128 f = 1;
+  for (int i = 2; i <= n; ++i) f *= static_cast<u128>(i);
+  return f;
+}
+
+// exp.
+//
+// x = k ln2/256 + r with k = 256 q + i (0 <= i < 256) and 0 <= r < ln2/256,
+// so that e^x = 2^q * 2^(i/256) * e^r. The argument is taken as
+// X = x 2^134 modulo 2^128, exact for |x| >= 2^-71 (it is m 2^(E + 134) for
+// x = m 2^E) and truncated, by less than 1 (2^-134 in x), below. With L the
+// integer nearest ln2/256 2^134 = ln2 2^126 (below 2^125.5), R = X - k L
+// modulo 2^128 is exact integer arithmetic, and it is r 2^134 itself once k
+// is right, since then 0 <= R < L. k is first estimated from the top bits of
+// x within one of floor(256 x/ln2); an estimate one too small leaves R in
+// [L, 2L), one too large leaves R in [2^128 - L, 2^128): both are told apart
+// (2L < 2^127) and corrected by one step.
+//
+// Error, as a relative error of the result (bounds rounded up):
+// - the reduction: R 2^-134 differs from x - k ln2/256 by at most
+//   |k|/2 * 2^-134 (L's rounding) + 2^-134 (X's truncation); |k| < 2^22 in
+//   the domain |x| <= 11355, so by 2^-113; the polynomial's argument
+//   r = R/2^6 in Q0.128 loses less than 2^-128 more. The relative error of
+//   e^r from an error d in r is e^|d| - 1: 2^-112.99.
+// - the polynomial p(r) = sum of r^n/n!, n = 0 ... 8, by Horner's rule in
+//   Q1.127: each step adds at most 2^-128 (the coefficient) + 2^-127 (mulhi),
+//   and the earlier steps' errors are multiplied by r < 2^-8.5, so at most
+//   2^-126 in all (p ~ 1). The Taylor remainder e^r - p(r) lies in
+//   [0, r^9/9! e^r]: relatively at most (ln2/256)^9/9! = 2^-95.228.
+// - 2^(i/256) in Q1.127: 2^-128; their product by mulhi, in units of 2^-126
+//   of a value of at least 1: 2^-126.
+// Together: 2^-95.2280 relative, at most 2^32.772 = 7.3341e9 units of y
+// (EXP_BOUND).
+
+constexpr std::int32_t EXP_DEGREE = 8;
+constexpr auto EXP_COEFFICIENTS = [] {
+  std::array<u128, EXP_DEGREE + 1> c{};
+  for (int n = 0; n <= EXP_DEGREE; ++n) c[n] = reciprocal(factorial(n));
+  return c;
+}();
+constexpr u128 LN2_256 = u128_of(elementary_tables::LN2_256[0], elementary_tables::LN2_256[1]);
+constexpr u64 XMAX = 11355ull << 50;  // 11355 as the significand of an exponent of 13
+
+// sin.
+//
+// |x| = k pi/2 + r with k the integer nearest 2|x|/pi, estimated within one
+// of it, so that |r| <= pi/4 + 2^-56 < 0.7854; sin|x| is +-sin r (k even) or
+// +-cos r (k odd). For |x| < 1/2, k = 0 and r = |x| exactly. Otherwise |x|
+// < 64 is a multiple of 2^-64 below 2^6: X = |x| 2^64 is an integer below
+// 2^70, and D = X 2^127 - k P modulo 2^192, with P the integer nearest
+// pi/2 2^191, is exact integer arithmetic; |D| < 2^191 and D = r 2^191 up
+// to k/2 (P's rounding), k <= 41: |r| is known within 20.5 * 2^-191 =
+// 2^-186.64. |D| is then normalised to R in [2^127, 2^128) with
+// r = +-R 2^(qr - 127), truncating at most 2^-127 relatively.
+//
+// Near the multiples of pi (k even) the reduced argument is small and its
+// relative error large: the fast path requires |r| >= 2^-72 there, so that
+// the relative error of r is at most 2^-186.64/2^-72 + 2^-127 = 2^-114.64;
+// it changes sin r by at most that much relatively (r cot r <= 1). Near the
+// odd multiples of pi/2 the absolute error 2^-186.64 + 2^-127 |r| of r
+// changes cos r by at most that times tan|r| <= 1, relatively: 2^-127.3.
+//
+// With u = r^2 <= 0.61686 (computed in Q0.128 as U, within 2^-127):
+// sin r = r S(u), S(u) = sum (-u)^n/(2n+1)!, n = 0 ... 11, and
+// cos r = C(u), C(u) = sum (-u)^n/(2n)!, n = 0 ... 12, by Horner's rule in
+// Q1.127, p_n = c_n - u p_(n+1): every p_n lies in (0, 1] (u p_(n+1) <
+// c_n), so the arithmetic is unsigned. Each step adds at most 2^-128 + 2^-127
+// and multiplies the earlier error by u, so at most 1.5 * 2^-127/(1 - u);
+// U's error adds at most |S'| or |C'| (1/6, 1/2) times 2^-127. Relative to
+// S >= 0.9003 and C >= 0.7071: 2^-124.82 and 2^-124.36. The remainders of
+// the alternating series are at most the first term left out:
+// u^12/25!/S = 2^-91.894 and u^13/26!/C = 2^-96.943. The product R S by
+// mulhi, at least 2^125.8: 2^-125.85.
+// Together: from S 2^-91.8941 relative, at most 7.3958e10 units of y
+// (SIN_BOUND); from C 2^-96.9430, at most 2.2341e9 units (COS_BOUND).
+
+constexpr std::int32_t SIN_TERMS = 12;
+constexpr std::int32_t COS_TERMS = 13;
+constexpr auto SIN_COEFFICIENTS = [] {
+  std::array<u128, SIN_TERMS> c{};
+  for (int n = 0; n < SIN_TERMS; ++n) c[n] = reciprocal(factorial(2 * n + 1));
+  return c;
+}();
+constexpr auto COS_COEFFICIENTS = [] {
+  std::array<u128, COS_TERMS> c{};
+  for (int n = 0; n < COS_TERMS; ++n) c[n] = reciprocal(factorial(2 * n));
+  return c;
+}();
+constexpr std::int32_t TINY_REDUCED = -72;  // the least exponent of r the sine branch takes
+
+}  // namespace
+
+bool exp_approximation(const ExtBits x, Approximation& a) {
+  const std::int32_t e = x.sign_exponent & 0x7fff;
+  const bool negative = (x.sign_exponent >> 15) != 0;
+  const u64 m = x.significand;
+  // Zero, subnormals, |x| >= 2^14, infinities, NaN and the encodings without
+  // the integer bit are not taken; nor |x| > 11355.
+  if (e == 0 || e > BIAS + 13 || (m >> 63) == 0) return false;
+  if (e == BIAS + 13 && m > XMAX) return false;
+  const std::int32_t E = e - BIAS - 63;  // |x| = m 2^E, E <= -50
+  const std::int32_t up = E + 134;
+  u128 X = up >= 0 ? static_cast<u128>(m) << up : (-up < 64 ? m >> -up : 0);
+  // m INV_LN2_256 is |x| 2^-E 256/ln2 2^55 within 2^-64 relatively, and
+  // 256 |x|/ln2 < 2^22: k0 is within one of floor(256 |x|/ln2), k within one
+  // of floor(256 x/ln2).
+  const std::int32_t down = 55 - E;  // at least 105
+  const auto k0 = static_cast<std::int64_t>(
+      down < 128 ? (static_cast<u128>(m) * elementary_tables::INV_LN2_256) >> down : 0);
+  std::int64_t k = negative ? -k0 - 1 : k0;
+  if (negative) X = 0 - X;
+  u128 R = X - static_cast<u128>(static_cast<__int128>(k)) * LN2_256;
+  if (R >= ONE) {
+    --k;
+    R += LN2_256;
+  } else if (R >= LN2_256) {
+    ++k;
+    R -= LN2_256;
+  }
+  if (R >= LN2_256) return false;  // not reached: k was within one
+  const u128 r = R >> 6;  // Q0.128
+  u128 p = EXP_COEFFICIENTS[EXP_DEGREE];
+  for (int n = EXP_DEGREE - 1; n >= 0; --n) p = EXP_COEFFICIENTS[n] + mulhi(r, p);
+  const auto i = static_cast<std::size_t>(k & 255);
+  const auto q = static_cast<std::int32_t>(k >> 8);  // floor(k/256)
+  const u128 z =
+      mulhi(u128_of(elementary_tables::EXP2_256[i][0], elementary_tables::EXP2_256[i][1]), p);
+  // z = 2^(i/256) p 2^126, in [2^126, 2^127 (1 + 2^-100)).
+  if ((z >> 127) != 0) {
+    a = {z, q + 1, false, EXP_BOUND};
+  } else {
+    a = {z << 1, q, false, EXP_BOUND};
+  }
+  return true;
+}
+
+bool sin_approximation(const ExtBits x, Approximation& a) {
+  const std::int32_t e = x.sign_exponent & 0x7fff;
+  const bool negative = (x.sign_exponent >> 15) != 0;
+  const u64 m = x.significand;
+  // Zero, subnormals, |x| >= 64, infinities, NaN and the encodings without
+  // the integer bit are not taken.
+  if (e == 0 || e > BIAS + 5 || (m >> 63) == 0) return false;
+  const std::int32_t E = e - BIAS - 63;  // |x| = m 2^E
+  u128 R;
+  std::int32_t qr;  // |r| = R 2^(qr - 127)
+  u64 k = 0;
+  bool r_negative = false;
+  if (e < BIAS - 1) {  // |x| < 1/2
+    R = static_cast<u128>(m) << 64;
+    qr = E + 63;
+  } else {
+    const u128 X = static_cast<u128>(m) << (E + 64);  // E + 64 in [0, 6]
+    // The integer nearest 2^-E |x| 2/pi 2^62 / 2^(62 - E), 62 - E in [120, 126].
+    k = static_cast<u64>((static_cast<u128>(m) * elementary_tables::TWO_OVER_PI +
+                          (static_cast<u128>(1) << (61 - E))) >>
+                         (62 - E));
+    // D = X 2^127 - k P modulo 2^192, as the word d2 and the 128 bits d10 below it.
+    const u128 kp0 = static_cast<u128>(k) * elementary_tables::PI_OVER_2[2];
+    const u128 kp1 = static_cast<u128>(k) * elementary_tables::PI_OVER_2[1] + (kp0 >> 64);
+    const u64 kp2 = k * elementary_tables::PI_OVER_2[0] + static_cast<u64>(kp1 >> 64);
+    const u128 kp10 = u128_of(static_cast<u64>(kp1), static_cast<u64>(kp0));
+    const u128 x10 = static_cast<u128>(static_cast<u64>(X) << 63) << 64;
+    const auto x2 = static_cast<u64>(X >> 1);
+    u128 d10 = x10 - kp10;
+    u64 d2 = x2 - kp2 - (x10 < kp10 ? 1 : 0);
+    if ((d2 >> 63) != 0) {  // r < 0: |D| = -D
+      r_negative = true;
+      d10 = 0 - d10;
+      d2 = ~d2 + (d10 == 0 ? 1 : 0);
+    }
+    if (d2 != 0) {
+      const int lz = std::countl_zero(d2);  // at least 1: |D| < 2^191
+      R = lz == 0 ? u128_of(d2, static_cast<u64>(d10 >> 64))
+                  : (u128_of(d2, static_cast<u64>(d10 >> 64)) << lz) |
+                        (static_cast<u64>(d10) >> (64 - lz));
+      qr = -lz;
+    } else {
+      if (d10 == 0) return false;  // not reached: k P is no multiple of 2^127
+      const int lz = clz128(d10);
+      R = d10 << lz;
+      qr = -64 - lz;
+      if ((k & 1) == 0 && qr < TINY_REDUCED) return false;
+    }
+  }
+  // u = r^2 = mulhi(R, R) 2^(2 qr + 2), qr <= -1.
+  const std::int32_t u_down = -2 * qr - 2;
+  const u128 U = u_down < 128 ? mulhi(R, R) >> u_down : 0;
+  const bool result_negative = (negative != ((k & 2) != 0)) != ((k & 1) == 0 && r_negative);
+  if ((k & 1) == 0) {
+    u128 p = SIN_COEFFICIENTS[SIN_TERMS - 1];
+    for (int n = SIN_TERMS - 2; n >= 0; --n) p = SIN_COEFFICIENTS[n] - mulhi(U, p);
+    const u128 z = mulhi(R, p);  // R S/2, in [2^125.8, 2^127)
+    const int lz = clz128(z);
+    a = {z << lz, qr + 1 - lz, result_negative, SIN_BOUND};
+  } else {
+    u128 p = COS_COEFFICIENTS[COS_TERMS - 1];
+    for (int n = COS_TERMS - 2; n >= 0; --n) p = COS_COEFFICIENTS[n] - mulhi(U, p);
+    // p = C in Q1.127, in [2^126.5, 2^127].
+    const int lz = clz128(p);
+    a = {p << lz, -lz, result_negative, COS_BOUND};
+  }
+  return true;
+}
+
+bool round_approximation(const Approximation& a, ExtBits& out) {
+  const auto low = static_cast<u64>(a.y);
+  const u64 distance = low >= HALF ? low - HALF : HALF - low;
+  const u64 margin = extra_margin.load(std::memory_order_relaxed);
+  if (distance <= a.bound || distance - a.bound <= margin) return false;
+  u64 significand = static_cast<u64>(a.y >> 64) + (low > HALF ? 1 : 0);
+  std::int32_t biased = a.exponent + BIAS;
+  if (significand == 0) {  // carried out of 2^64 - 1
+    significand = HALF;
+    ++biased;
+  }
+  if (biased <= 0 || biased >= 0x7fff) return false;
+  out = {static_cast<std::uint16_t>((a.negative ? 0x8000 : 0) | biased), significand};
+  return true;
+}
+
+void set_extra_margin(const std::uint64_t units) {
+  extra_margin.store(units, std::memory_order_relaxed);
+}
+std::uint64_t slow_path_count() { return slow_paths.load(std::memory_order_relaxed); }
+
+}  // namespace elementary
+
+ext exp(const ext x) {
+  elementary::Approximation a;
+  ExtBits bits;
+  if (elementary::exp_approximation(bits_of(x), a) && elementary::round_approximation(a, bits)) {
+    return from_bits(bits);
+  }
+  elementary::slow_paths.fetch_add(1, std::memory_order_relaxed);
+  return elementary::exp_mpfr(x);
+}
+
+ext sin(const ext x) {
+  elementary::Approximation a;
+  ExtBits bits;
+  if (elementary::sin_approximation(bits_of(x), a) && elementary::round_approximation(a, bits)) {
+    return from_bits(bits);
+  }
+  elementary::slow_paths.fetch_add(1, std::memory_order_relaxed);
+  return elementary::sin_mpfr(x);
 }
 
 }  // namespace oscillg

@@ -22,13 +22,15 @@
 //   software  SoftExt (runtime/soft_ext.hpp), the same format in software,
 //             bit for bit the same results, on any platform.
 // Either way exp, sin and pow are correctly rounded to the 64-bit
-// significand (GNU MPFR, runtime/elementary.cpp; pow with the exponents 1.5,
-// 0.5, 2 and 1 by fast paths of its own that give the same bits), so that
-// the results do not depend on the C library, and sqrt is correctly rounded
-// (the x87's own, or SoftExt's). Code outside runtime/ is written once against ext: it may
-// widen doubles and int32 values, use the operators and comparisons, abs,
-// sqrt, exp, sin, pow, max, min, static_cast<std::int32_t> (truncation),
-// dbl() or flt(), and Divisor; nothing else of the type behind ext.
+// significand (runtime/elementary.cpp: exp and sin by a fast evaluation in
+// integer arithmetic whose error bound settles nearly every rounding, GNU
+// MPFR for the rest; pow by GNU MPFR, with fast paths that give the same bits
+// for the exponents 1.5, 0.5, 2 and 1), so that the results do not depend on
+// the C library, and sqrt is correctly rounded (the x87's own, or SoftExt's).
+// Code outside runtime/ is written once against ext: it may widen doubles and
+// int32 values, use the operators and comparisons, abs, sqrt, exp, sin, pow,
+// max, min, static_cast<std::int32_t> (truncation), dbl() or flt(), and
+// Divisor; nothing else of the type behind ext.
 //
 // Divisor is a divisor prepared for many divisions by it: with
 // const Divisor X(x), a / X gives the bits of a / x for every ext a, and
