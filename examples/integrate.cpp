@@ -31,8 +31,9 @@ namespace {
 // The library's extended type, for integrands evaluated as the library
 // evaluates its own formulas (a 64-bit significand, one rounding to double
 // where the value is returned). Its functions are named with oscillg::: with
-// the x87 arithmetic ext is long double, for which an unqualified exp or sqrt
-// finds the C library's functions rather than the library's.
+// the x87 arithmetic ext is the compiler's own 80-bit type, for which an
+// unqualified exp or sqrt finds the C library's functions rather than the
+// library's.
 using oscillg::dbl;
 using oscillg::ext;
 

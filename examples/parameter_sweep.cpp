@@ -10,9 +10,9 @@
 // Each result goes into its own cell; main prints them after the threads end.
 //
 // x^a is the library's pow of its extended type, oscillg::pow (correctly
-// rounded by GNU MPFR, whose state is per thread); named with oscillg::, as
-// with the x87 arithmetic an unqualified pow of ext (long double) is the C
-// library's.
+// rounded, safe in threads); named with oscillg::, as with the x87
+// arithmetic, where ext is the compiler's own 80-bit type, an unqualified
+// pow of ext is the C library's.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
