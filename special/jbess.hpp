@@ -1,6 +1,7 @@
 // JBESS: J_n(x), the Bessel function of the first kind of integer order n, by
 // normalised backward recurrence, repeated with a start index raised by 3
-// until two passes agree (method, rounding points and speed in jbess.cpp).
+// until two passes agree (the method and its arithmetic in jbess_common.hpp,
+// the running of the passes in jbess.cpp).
 //
 // Arguments (all by reference):
 //   XARG  in: the argument x, for x > 0
@@ -15,8 +16,9 @@
 //        is the last pass's value, 0.0 if no pass was made (so for every
 //        x >= 212, and from x = 1.0E9 on and for +inf when n < NLIM)
 //     4  n >= NLIM: the order is too large for this x
-//     5  a pass left the double range (x below about 1.0E-19); JVAL is the
-//        value of the last pass that stayed within it, 0.0 if none did
+//     5  a pass left the double range (x below about 1.0E-19, where the
+//        ratios 2k/x overflow it); JVAL is the value of the last pass that
+//        stayed within it, 0.0 if none did (x below about 1.0E-66)
 // Code 3 is the usual return for ACC = 1.0E-28, as the integrand asks.
 // JBESS_PLAIN (jbess_plain.hpp) gives the same JVAL and JERR, bit for bit.
 //

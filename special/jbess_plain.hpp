@@ -1,5 +1,5 @@
 // JBESS_PLAIN: J_n(x) by normalised backward recurrence, one pass at a time:
-// the reference form of JBESS (method in jbess_plain.cpp). Its arguments,
+// the reference form of JBESS (method in jbess_common.hpp). Its arguments,
 // codes and results are those of JBESS (special/jbess.hpp), bit for bit for
 // every argument; the tests and benchmarks compare the two.
 //

@@ -1,10 +1,28 @@
-// The part of JBESS that comes before its passes, shared by the interleaved
-// JBESS and the one-pass-at-a-time JBESS_PLAIN so that both check their
-// arguments and choose their passes alike: the argument checks, the order
-// limit NLIM and the first start index MSTART.
+// What JBESS (special/jbess.cpp) and its reference JBESS_PLAIN
+// (special/jbess_plain.cpp) share: the method, the constants, the argument
+// checks before the passes and the end of a pass. The two routines differ only
+// in how they run the steps of their passes (JBESS several passes at a time,
+// JBESS_PLAIN one after the other) and call the same functions here for the
+// rest, so that they return the same JVAL and JERR, bit for bit, for every
+// argument. The arguments and codes are those of special/jbess.hpp.
 //
-// Beyond the documented codes 1, 2 and 4 it settles the arguments that the
-// formulas cannot take:
+// Method: Miller's backward recurrence. Forward recurrence is unstable once
+// the order exceeds the argument, so each pass starts at an index m well above
+// n with c_m = 0 and c_(m-1) = SEED = 1.0E-28, runs
+//     c_(k-1) = (((k * c_k) * 2) / x) - c_(k+1),   k = m-1, ..., 1,
+// down to order 0 and normalises once by J_0 + 2 (J_2 + J_4 + ...) = 1, the
+// terms of even order below m - 1 summed in the order they are made, c_0
+// last. The first pass starts at MSTART; each next one at m raised by
+// MSTEP = 3, until two successive passes agree to the relative accuracy ACC
+// or m passes the order limit NLIM.
+//
+// Arithmetic: every formula is carried at extended precision and each c_k,
+// the normalisation sum and JVAL are rounded to double where they are stored.
+// The start index (see start()) and the agreement test, which is made on the
+// unrounded quotient (see end_pass()), depend on this.
+//
+// Beyond the codes 1, 2 and 4 the argument checks settle the arguments that
+// the formulas cannot take:
 // - a NaN argument is not a positive x: code 2, as x <= 0;
 // - from x = 1.0E9 on (and for x = +inf) the start index, and further up the
 //   order limit, no longer fit in 32 bits. No pass is made there anyway (for
@@ -13,6 +31,7 @@
 //   code 4 when n >= NLIM, otherwise code 3 with no pass made.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "runtime/extended.hpp"
@@ -70,6 +89,29 @@ inline bool start(const double& XARG, const std::int32_t& NORD, std::int32_t& JE
   const std::int32_t b = (static_cast<std::int32_t>(XARG) / 4) + n + 2;
   MSTART = a > b ? a : b;
   return true;
+}
+
+// The end of a pass, once its recurrence has reached c_0: v is its c_n, c0 its
+// c_0, even_sum its 2 (c_2 + c_4 + ...) up to order m - 2, and p the value of
+// the pass before (0.0 before the first). Forms the normalisation sum and the
+// quotient q = c_n / sum, and returns true when the call ends here: with JERR
+// unchanged (0) and JVAL the rounded quotient when q, unrounded, agrees with p
+// to ACC (|q - p| - |ACC q| <= 0), with JERR = OUT_OF_RANGE and JVAL unchanged (the value of the pass before,
+// 0.0 if none) when the sum left the double range. Otherwise returns false
+// with JVAL and p the rounded quotient, for the next pass.
+[[gnu::always_inline]] inline bool end_pass(const double v, const double c0,
+                                            const double even_sum, const double& ACC, double& p,
+                                            double& JVAL, std::int32_t& JERR) {
+  const double sum = dbl(ext(c0) + even_sum);
+  if (!std::isfinite(sum)) {  // x so small that the pass overflowed
+    JERR = OUT_OF_RANGE;
+    return true;
+  }
+  const ext q = ext(v) / sum;
+  JVAL = dbl(q);
+  if (abs(q - p) - abs(ext(ACC) * q) <= 0.0) return true;
+  p = JVAL;
+  return false;
 }
 
 }  // namespace oscillg::jbess
