@@ -36,3 +36,52 @@ macro(oscillg_find_core_dependency package)
   find_package(${package} ${ARGN})
   list(APPEND OSCILLG_CORE_DEPENDENCIES ${package})
 endmacro()
+
+# oscillg_add_folder_library(<folder> SOURCES file... [HEADERS file...]
+#                            [DEPENDS folder...])
+#
+# The static library oscillg_<folder> of one folder of the core: its SOURCES,
+# with its HEADERS as sources for IDEs (absolute paths or relative to the
+# calling folder), linking the libraries of the folders it DEPENDS on as PUBLIC dependencies.
+# The folders form layers: a folder's files may include the headers of the
+# folder itself and of the folders below it, those it depends on directly or
+# through another. Configuring stops and names the file and the include when a
+# .cpp or .hpp file directly in <folder> includes "other/..." for any other
+# folder, a higher layer or one outside the core (tests/, bench/) alike.
+function(oscillg_add_folder_library folder)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;HEADERS;DEPENDS")
+  set(target oscillg_${folder})
+  add_library(${target} STATIC ${arg_SOURCES} ${arg_HEADERS})
+
+  set(reachable ${folder})
+  foreach(dependency IN LISTS arg_DEPENDS)
+    if(NOT TARGET oscillg_${dependency})
+      message(FATAL_ERROR "oscillg_add_folder_library(${folder}): the library of ${dependency} "
+                          "is not defined yet; define the lower folders first")
+    endif()
+    target_link_libraries(${target} PUBLIC oscillg_${dependency})
+    get_target_property(below oscillg_${dependency} OSCILLG_REACHABLE_FOLDERS)
+    list(APPEND reachable ${below})
+  endforeach()
+  list(REMOVE_DUPLICATES reachable)
+  set_target_properties(${target} PROPERTIES OSCILLG_REACHABLE_FOLDERS "${reachable}")
+
+  file(GLOB files RELATIVE ${PROJECT_SOURCE_DIR}
+       ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.hpp)
+  set(violations)
+  foreach(file IN LISTS files)
+    file(STRINGS ${PROJECT_SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"/]+)/.*" "\\1" included "${line}")
+      if(NOT included IN_LIST reachable)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*(\"[^\"]*\").*" "\\1" name "${line}")
+        list(APPEND violations "${file} includes ${name}")
+      endif()
+    endforeach()
+  endforeach()
+  if(violations)
+    list(JOIN violations "; " violations)
+    list(JOIN reachable ", " reachable)
+    message(FATAL_ERROR "${folder}/ may include only from ${reachable}: ${violations}")
+  endif()
+endfunction()

@@ -45,9 +45,9 @@
 
 #include <cmath>
 
-#include "quadrature/qmaco.hpp"
 #include "runtime/checked.hpp"
 #include "runtime/extended.hpp"
+#include "runtime/qmaco.hpp"
 
 namespace oscillg {
 

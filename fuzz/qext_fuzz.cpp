@@ -33,8 +33,8 @@
 
 #include "extrapolation/qext.hpp"
 #include "fuzz/fuzz_support.hpp"
-#include "quadrature/qmaco.hpp"
 #include "runtime/extended.hpp"
+#include "runtime/qmaco.hpp"
 
 using namespace oscillg;
 using oscillg_fuzz::Bytes;

@@ -75,11 +75,11 @@
 #include "extrapolation/qext.hpp"
 #include "quadrature/integrator.hpp"
 #include "quadrature/qk21.hpp"
-#include "quadrature/qmaco.hpp"
 #include "quadrature/qsort.hpp"
 #include "runtime/checked.hpp"
 #include "runtime/extended.hpp"
 #include "runtime/fixed_array.hpp"
+#include "runtime/qmaco.hpp"
 
 namespace oscillg {
 

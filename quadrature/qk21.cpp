@@ -30,9 +30,9 @@
 #include <cstdint>
 
 #include "quadrature/qk21_tables.hpp"
-#include "quadrature/qmaco.hpp"
 #include "runtime/extended.hpp"
 #include "runtime/fixed_array.hpp"
+#include "runtime/qmaco.hpp"
 
 namespace oscillg {
 

@@ -15,8 +15,8 @@
 #include "quadrature/qags.hpp"
 #include "quadrature/qk21.hpp"
 #include "quadrature/qk21_tables.hpp"
-#include "quadrature/qmaco.hpp"
 #include "runtime/extended.hpp"
+#include "runtime/qmaco.hpp"
 #include "tests/qags_support.hpp"
 
 namespace oscillg {

@@ -11,8 +11,8 @@
 
 #include "quadrature/qk21.hpp"
 #include "quadrature/qk21_tables.hpp"
-#include "quadrature/qmaco.hpp"
 #include "runtime/extended.hpp"
+#include "runtime/qmaco.hpp"
 #include "tests/qags_support.hpp"
 
 namespace oscillg {

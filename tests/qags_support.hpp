@@ -11,8 +11,8 @@
 
 #include "quadrature/qags.hpp"
 #include "quadrature/qk21_tables.hpp"
-#include "quadrature/qmaco.hpp"
 #include "runtime/extended.hpp"
+#include "runtime/qmaco.hpp"
 
 namespace oscillg::qags_testing {
 

@@ -16,8 +16,8 @@
 #include "extrapolation/qext.hpp"
 #include "quadrature/qags.hpp"
 #include "quadrature/qk21_tables.hpp"
-#include "quadrature/qmaco.hpp"
 #include "runtime/extended.hpp"
+#include "runtime/qmaco.hpp"
 #include "tests/qags_support.hpp"
 
 namespace oscillg {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "quadrature/qmaco.hpp"
 #include "runtime/extended.hpp"
+#include "runtime/qmaco.hpp"
 
 namespace oscillg {
 namespace {

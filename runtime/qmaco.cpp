@@ -14,7 +14,7 @@
 // The bit patterns are what is binding; each value is written here as the bit
 // pattern it must have, and the compiler checks that the decimal literal the
 // value is known by gives that same double.
-#include "quadrature/qmaco.hpp"
+#include "runtime/qmaco.hpp"
 
 #include <bit>
 #include <cstdint>
