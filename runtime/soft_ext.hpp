@@ -83,18 +83,21 @@ class SoftExt {
     const std::int32_t de = e - BIAS + 1023;  // double biased exponent of the value
     if (static_cast<std::uint32_t>(de - 1) < 2046) [[likely]] {
       std::uint64_t keep = m >> 11;
-      const std::uint64_t rest = m & 0x7ff;
-      keep += (rest > 0x400 || (rest == 0x400 && (keep & 1))) ? 1 : 0;
+      // Nearest, ties to even, with a carry: the 11 bits below keep, plus
+      // 0x3ff and keep's lowest bit, reach 0x800 exactly when they are above
+      // half (0x400), or at half with keep odd.
+      keep += ((m & 0x7ff) + 0x3ff + (keep & 1)) >> 11;
       // keep holds the integer bit (2^52), which adds one to the exponent
       // field; a carry out of the significand adds one more.
       const std::uint64_t bits =
           sign_bit64() | ((static_cast<std::uint64_t>(de - 1) << 52) + keep);
       return std::bit_cast<double>(bits);
     }
-    return std::bit_cast<double>(narrow_slow(53, 11));
+    if (m == 0 && e == 0) return std::bit_cast<double>(sign_bit64());  // a zero
+    return std::bit_cast<double>(narrow_slow(m, se, 53, 11));
   }
   constexpr float to_float() const {
-    return std::bit_cast<float>(static_cast<std::uint32_t>(narrow_slow(24, 8)));
+    return std::bit_cast<float>(static_cast<std::uint32_t>(narrow_slow(m, se, 24, 8)));
   }
 
   constexpr bool negative() const { return (se >> 15) != 0; }
@@ -164,11 +167,12 @@ class SoftExt {
   static constexpr SoftExt quiet(const SoftExt a) { return from_bits(a.m | QUIET, a.se); }
 
   // 1 when keep, with the part below it rest, rounds up to nearest even: rest
-  // above half, or exactly half with keep odd. No branch on the data.
+  // above half, or exactly half with keep odd: the carry out of rest +
+  // (2^63 - 1) + (keep & 1). No branch or comparison on the data.
   OSCILLG_SOFT_INLINE static constexpr std::uint64_t round_up(const std::uint64_t keep,
                                                             const std::uint64_t rest) {
-    return static_cast<std::uint64_t>(rest > TOP) |
-           (static_cast<std::uint64_t>(rest == TOP) & keep & 1);
+    std::uint64_t sum = 0;
+    return __builtin_add_overflow(rest, (TOP - 1) + (keep & 1), &sum) ? 1 : 0;
   }
 
   // Rounds S = keep * 2^64 + rest (keep's top bit set; rest is the part to
@@ -226,7 +230,9 @@ class SoftExt {
     const auto de = static_cast<std::int32_t>((bits >> 52) & 0x7ff);
     const std::uint64_t frac = bits & ((1ull << 52) - 1);
     if (static_cast<std::uint32_t>(de - 1) < 0x7fe) [[likely]] {
-      return from_bits((frac << 11) | TOP, static_cast<std::uint16_t>(sign | (de - 1023 + BIAS)));
+      // The shift drops the sign and all but the lowest exponent bit, which
+      // lands on the integer bit, set anyway.
+      return from_bits((bits << 11) | TOP, static_cast<std::uint16_t>(sign | (de - 1023 + BIAS)));
     }
     if (de == 0) {
       if (frac == 0) return from_bits(0, sign);
@@ -248,11 +254,13 @@ class SoftExt {
 
   // Rounds to a binary format with `p` significand bits (integer bit
   // included) and `w` exponent bits; returns its bit pattern.
-  OSCILLG_SOFT_COLD constexpr std::uint64_t narrow_slow(const int p, const int w) const {
+  OSCILLG_SOFT_COLD static constexpr std::uint64_t narrow_slow(const std::uint64_t m,
+                                                              const std::uint16_t se, const int p,
+                                                              const int w) {
     const std::uint64_t sign = static_cast<std::uint64_t>(se >> 15) << (p + w - 1);
     const std::int32_t bias = (1 << (w - 1)) - 1;
     const std::uint64_t inf = static_cast<std::uint64_t>((1 << w) - 1) << (p - 1);
-    std::int32_t e = biased();
+    std::int32_t e = se & EXPMAX;
     std::uint64_t mm = m;
     if (e == EXPMAX) {
       if (mm << 1 == 0) return sign | inf;
@@ -361,12 +369,9 @@ class SoftExt {
     // result's lowest bit is then never on a rounding boundary, and it rounds
     // as the exact result does.
     std::uint64_t yhi, ylo;
-    if (d == 0) {
-      yhi = my;
-      ylo = 0;
-    } else if (d < 64) [[likely]] {
+    if (d < 64) [[likely]] {
       yhi = my >> d;
-      ylo = my << (64 - d);
+      ylo = (my << (63 - d)) << 1;  // 0 for d = 0
     } else {
       yhi = 0;
       if (d == 64) {
@@ -391,11 +396,16 @@ class SoftExt {
         e = ex;
       }
     } else {  // magnitudes subtracted, the smaller from the larger
-      const std::uint64_t lo = 0 - ylo;
-      const std::uint64_t hi = mx - yhi - (ylo != 0 ? 1 : 0);
-      if (hi != 0) [[likely]] {
-        const int z = std::countl_zero(hi);  // at most 1 unless d <= 1
-        keep = z == 0 ? hi : (hi << z) | (lo >> (64 - z));
+      const u128 D = (static_cast<u128>(mx) << 64) - ((static_cast<u128>(yhi) << 64) | ylo);
+      const auto hi = static_cast<std::uint64_t>(D >> 64);
+      const auto lo = static_cast<std::uint64_t>(D);
+      if (hi >= TOP) [[likely]] {  // no leading zero; at most one unless d <= 1
+        keep = hi;
+        rest = lo;
+        e = ex;
+      } else if (hi != 0) {
+        const int z = std::countl_zero(hi);
+        keep = (hi << z) | (lo >> (64 - z));
         rest = lo << z;
         e = ex - z;
       } else {

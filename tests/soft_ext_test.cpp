@@ -743,6 +743,95 @@ TEST(SoftExt, KnownRoundings) {
   static_assert(folded.m == 0xb333333333333000ull && folded.se == BIAS);
 }
 
+// Sums and differences at the edges of the addition's paths, each against
+// the reference, with the store that follows it: signed zeros, a zero
+// operand, cancellation of one word or of both, the carry of an addition
+// and the carry of its rounding (up to infinity), results among the
+// subnormals, ties and near ties at exponent differences around 64 and
+// beyond, where the sticky bit decides.
+TEST(SoftExtVsReference, AdditionEdgeCases) {
+  struct Case {
+    ExtBits a, b;
+  };
+  constexpr std::uint16_t NEG = 0x8000;
+  constexpr std::uint16_t ONE = BIAS;  // biased exponent of [1, 2)
+  const Case cases[] = {
+      {{0, 0}, {0, 0}},                                   // +0 + +0
+      {{0, 0}, {NEG, 0}},                                 // +0 + -0
+      {{NEG, 0}, {NEG, 0}},                               // -0 + -0 is -0
+      {{ONE, TOP | 5}, {NEG | ONE, TOP | 5}},             // x - x is +0
+      {{NEG | ONE, TOP | 5}, {ONE, TOP | 5}},             // -x + x is +0
+      {{ONE, TOP | 5}, {NEG, 0}},                         // x + -0
+      {{NEG, 0}, {NEG | ONE, TOP | 5}},                   // -0 + -x
+      {{ONE, TOP}, {NEG | (ONE - 1), ~0ull}},             // 1 - (1 - 2^-64): lo word only
+      {{ONE, TOP | 1}, {NEG | ONE, TOP}},                 // (1 + 2^-63) - 1
+      {{ONE, TOP}, {NEG | (ONE - 2), ~0ull}},             // d = 2 leaving a leading zero
+      {{ONE, TOP}, {NEG | (ONE - 1), TOP | 1}},           // d = 1, one leading zero
+      {{ONE, ~0ull}, {ONE, ~0ull}},                       // carry out of the sum, d = 0
+      {{ONE, ~0ull}, {ONE - 64, TOP}},                    // tie, odd: rounds up and carries
+      {{ONE, ~0ull - 1}, {ONE - 64, TOP}},                // tie, even: stays
+      {{ONE, TOP}, {ONE - 64, TOP}},                      // 1 + 2^-64: tie to even, down
+      {{ONE, TOP | 1}, {ONE - 64, TOP}},                  // tie to even, up
+      {{ONE, TOP}, {ONE - 64, TOP | 1}},                  // just above the tie
+      {{ONE, TOP}, {NEG | (ONE - 64), TOP}},              // 1 - 2^-64, exact
+      {{ONE, TOP | 1}, {NEG | (ONE - 65), TOP | 1}},      // d = 65, sticky below half
+      {{ONE, TOP | 1}, {NEG | (ONE - 63), TOP | 1}},      // d = 63, borrow with a tail
+      {{ONE, TOP}, {ONE - 65, TOP | 1}},                  // d = 65: a tail below the quarter
+      {{ONE, TOP | 1}, {NEG | (ONE - 130), TOP}},         // d = 130, far below: sticky only
+      {{ONE, TOP}, {NEG | (ONE - 130), TOP}},             // ... taking the borrow
+      {{0x7ffe, ~0ull}, {0x7ffe, ~0ull}},                 // overflow to infinity
+      {{0x7ffe, ~0ull}, {0x7ffe - 64, TOP}},              // rounds up to infinity (tie, odd)
+      {{1, TOP}, {NEG, ~TOP}},                            // smallest normal - largest subnormal
+      {{1, TOP | 3}, {NEG | 1, TOP}},                     // difference among the subnormals
+      {{0, ~TOP}, {0, 1}},                                // subnormal sum reaching the normals
+      {{NEG, 12345}, {0, 12345}},                         // subnormal x - x is +0
+      {{ONE + 1, TOP}, {NEG | ONE, ~0ull}},               // 2 - (2 - 2^-63): one unit left
+      {{BIAS - 1022, TOP | 0x400}, {BIAS - 1085, TOP}},   // near a double tie after the sum
+  };
+  Reference ref;
+  for (const Case& c : cases) {
+    for (const bool subtract : {false, true}) {
+      const SoftExt r = subtract ? soft(c.a) - soft(c.b) : soft(c.a) + soft(c.b);
+      const ExtBits want = subtract ? ref.sub(c.a, c.b) : ref.add(c.a, c.b);
+      const std::string what = show(c.a) + (subtract ? " - " : " + ") + show(c.b);
+      EXPECT_EQ(show(bits(r)), show(want)) << what;
+      EXPECT_EQ(show(as_bits(r.to_double())), show(as_bits(ref.to_double(want)))) << what;
+    }
+  }
+}
+
+// Narrowing to double at the edges of its rounding: the 11 bits below at
+// and around half with the kept part even and odd, a carry into the
+// exponent and up to infinity, signed zeros, and results among the
+// subnormals of double.
+TEST(SoftExtVsReference, NarrowingToDoubleEdgeCases) {
+  constexpr std::uint16_t NEG = 0x8000;
+  const ExtBits cases[] = {
+      {BIAS, TOP | 0x400},                        // tie, even: down
+      {BIAS, TOP | 0xc00},                        // tie, odd: up
+      {BIAS, TOP | 0x401},                        // above the tie
+      {BIAS, TOP | 0x3ff},                        // below the tie
+      {NEG | BIAS, TOP | 0xbff},                  // below the tie, odd
+      {BIAS, ~0ull},                              // carry into the exponent
+      {BIAS, ~0ull - 0x3ff},                      // tie, odd, carrying
+      {BIAS, ~0ull - 0x400},                      // just below that tie
+      {BIAS + 1023, ~0ull},                       // carry up to infinity
+      {BIAS + 1023, ~0ull - 0x7ff},               // the largest double
+      {0, 0},                                     // +0
+      {NEG, 0},                                   // -0
+      {NEG, 1},                                   // the smallest subnormal of the format
+      {BIAS - 1022, TOP | 0x7ff},                 // the smallest normal double, rounded
+      {BIAS - 1023, TOP | 0x800},                 // a subnormal double, tie
+      {NEG | (BIAS - 1074), TOP},                 // the smallest subnormal double
+      {BIAS - 1075, TOP},                         // half of it: a tie to +0
+      {BIAS - 1075, TOP | 1},                     // above half of it
+  };
+  Reference ref;
+  for (const ExtBits a : cases) {
+    EXPECT_EQ(show(as_bits(soft(a).to_double())), show(as_bits(ref.to_double(a)))) << show(a);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // SoftDivisor: a / SoftDivisor(b) gives the bits of a / b.
 
