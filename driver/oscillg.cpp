@@ -34,9 +34,11 @@
 // SUMSERIES calls too; an Integrator's does the same across its own calls.
 #include "driver/oscillg.hpp"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "driver/report.hpp"
@@ -45,6 +47,7 @@
 #include "runtime/checked.hpp"
 #include "runtime/console.hpp"
 #include "runtime/extended.hpp"
+#include "runtime/fatal.hpp"
 #include "special/jbess.hpp"
 #include "special/zerog.hpp"
 
@@ -176,8 +179,21 @@ int OSCILLG() {
   close_report();
   console_close_line();
   std::fputs(STOP_MESSAGE, stdout);
-  std::fflush(stdout);
+  flush_standard_output();
   return 0;
+}
+
+void flush_standard_output(source_location where) {
+  errno = 0;
+  std::fflush(stdout);
+  if (std::ferror(stdout) == 0) return;
+  char what[160];
+  if (errno != 0) {
+    std::snprintf(what, sizeof what, "cannot write to standard output (%s)", std::strerror(errno));
+  } else {
+    std::snprintf(what, sizeof what, "cannot write to standard output");
+  }
+  FATAL(where.file_name(), static_cast<int>(where.line()), what);
 }
 
 }  // namespace oscillg

@@ -13,6 +13,7 @@
 
 #include "quadrature/integrand.hpp"
 #include "quadrature/integrator.hpp"
+#include "runtime/source_location.hpp"
 
 namespace oscillg {
 
@@ -112,9 +113,19 @@ std::vector<SeriesRow> program_rows();
 // on F, the cut points of zerog's table 1 and OSCILLG_SERIES, writing every
 // row to the report, closes the report and writes the stop message
 // "Stop - Program terminated." to standard output.
-// Returns the process exit status, 0; every failure (report file, checked
-// counter or subscript) ends the run through the fatal run-time error instead.
+// Returns the process exit status, 0; every failure (report file, standard
+// output, checked counter or subscript) ends the run through the fatal
+// run-time error instead. Standard output is checked after the report is
+// closed, so a run that cannot write it still leaves the whole report.
 // A second call in one process starts the driver's state anew.
 int OSCILLG();
+
+// Writes out standard output's buffer and checks that every write to it has
+// succeeded: its error indicator, which a failed write or flush sets and
+// which stays set, covers the console's records as well as the caller's own
+// text. A failure throws RuntimeCheckFailed naming the caller's file and line,
+// "cannot write to standard output" with the system's reason where the flush
+// gives one.
+void flush_standard_output(source_location where = source_location::current());
 
 }  // namespace oscillg

@@ -6,7 +6,9 @@
 // stop rule), and the extrapolated value against the exact integral
 //   integral of exp(-x) sin(x) J0(20 sqrt x) over [0, inf) = exp(-50) (cos 50 - sin 50) / 2
 // (from the Laplace transform of J0(2 a sqrt x), exp(-a^2/p)/p, at p = 1 - i).
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include "driver/oscillg.hpp"
 #include "driver/report.hpp"
 #include "runtime/extended.hpp"
+#include "runtime/fatal.hpp"
 #include "program_run.hpp"
 #include "scratch.hpp"
 
@@ -343,11 +346,15 @@ TEST_F(ProgramRunTest, ExtrapolatedValueMatchesTheExactIntegral) {
 }
 
 // A report that cannot be created or written: exit status 1, the message names
-// the report writer's source file and line, and the stop message never shows.
+// the report writer's source file and the line of the failing statement (one
+// that writes or fails), and the stop message never shows.
 void expect_report_failure(const ProgramRun& run) {
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(std::regex_search(run.err, std::regex("driver/report\\.cpp:[0-9]+: fatal run-time error")))
+      << run.err;
+  EXPECT_TRUE(std::regex_search(testing_support::named_source_line(run.err, OSCILLG_SOURCE_DIR),
+                                std::regex("\\b(fail|put|put_line)\\(")))
       << run.err;
   EXPECT_EQ(run.out.find("Stop"), std::string::npos) << run.out;
 }
@@ -392,6 +399,33 @@ TEST(ProgramInProcessDeathTest, SecondCallStartsAlike) {
   const std::string first = read_file(scratch.path() / "first.out");
   EXPECT_GT(first.size(), expected_header().size());
   EXPECT_EQ(read_file(scratch.path() / REPORT_NAME), first);
+}
+
+TEST(ProgramInProcessDeathTest, StandardOutputCheckSeesAnEarlierFailedWrite) {
+  // A write that failed before the check (a console record, say) is not
+  // forgotten because the writes after it succeed.
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        const int full = open("/dev/full", O_WRONLY);
+        const int null = open("/dev/null", O_WRONLY);
+        if (full < 0 || null < 0) std::_Exit(2);
+        std::fflush(stdout);
+        dup2(full, 1);
+        std::fputs("lost", stdout);
+        std::fflush(stdout);
+        dup2(null, 1);
+        std::fputs("written", stdout);
+        try {
+          flush_standard_output();
+        } catch (const RuntimeCheckFailed& failure) {
+          std::fprintf(stderr, "%s\n", failure.what());
+          std::_Exit(3);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(3),
+      "tests/end_to_end_test\\.cpp:[0-9]+: cannot write to standard output\n");
 }
 
 }  // namespace
