@@ -246,6 +246,45 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.what);
     });
 
+// A close of standard output that fails after every write succeeded (the
+// error a file system may report only at the close) is the fatal run-time
+// error too. The failure comes from a library preloaded into the program, so
+// the test needs glibc's dynamic loader and a native, unsanitized program.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define OSCILLG_TESTS_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OSCILLG_TESTS_SANITIZED 1
+#endif
+
+TEST(CommandLine, FailedCloseOfStandardOutputIsTheFatalRunTimeError) {
+#if !defined(__GLIBC__) || defined(OSCILLG_TESTS_SANITIZED)
+  GTEST_SKIP() << "needs glibc's LD_PRELOAD and a program without sanitizers";
+#else
+  const char* const emulator[] = {OSCILLG_EXE_EMULATOR nullptr};
+  if (emulator[0] != nullptr) GTEST_SKIP() << "the program runs under an emulator";
+  ASSERT_EQ(setenv("LD_PRELOAD", OSCILLG_FAIL_FCLOSE, 1), 0);
+  const Outcome outcome = run_in_both({});
+  unsetenv("LD_PRELOAD");
+  expect_status(outcome, 1);
+  const std::string& err = outcome.with_report.err;
+  const std::string expected =
+      std::string("^driver/main\\.cpp:[0-9]+: fatal run-time error: cannot close standard output \\(") +
+      std::strerror(EIO) + "\\)\n$";
+  EXPECT_TRUE(std::regex_match(err, std::regex(expected))) << err;
+  EXPECT_NE(named_source_line(err, OSCILLG_SOURCE_DIR).find("fclose(stdout)"), std::string::npos)
+      << err;
+  // Everything was written: the stop message and the whole report.
+  EXPECT_EQ(outcome.with_report.out, "Stop - Program terminated.\r\n");
+  const std::string golden =
+      read_file(fs::path(OSCILLG_SOURCE_DIR) / "tests" / "data" / "OSCILLg.OUT.golden");
+  ASSERT_FALSE(golden.empty());
+  EXPECT_TRUE(outcome.report_after == golden) << "the report is not the whole report";
+#endif
+}
+
 TEST(CommandLine, BareRunReplacesTheReportAndCreatesOneWhereThereWasNone) {
   // The control: the checks above would see the bare run's writes.
   const Outcome outcome = run_in_both({});
