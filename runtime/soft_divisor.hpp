@@ -50,13 +50,15 @@ class SoftDivisor {
 
   OSCILLG_SOFT_INLINE constexpr SoftExt quotient(const SoftExt a) const {
     const std::int32_t ea = a.biased();
-    if (!prepared_ || !SoftExt::normal(ea)) [[unlikely]] return quotient_slow(a);
+    if (!prepared_ || !SoftExt::normal(ea) || a.m < SoftExt::TOP) [[unlikely]] {
+      return quotient_slow(a);
+    }
     return quotient_core((a.se ^ value_.se) & 0x8000u, ea - value_.biased() + SoftExt::BIAS, a.m);
   }
 
  private:
-  // A divisor not prepared, or a dividend that is zero, subnormal, infinite
-  // or NaN.
+  // A divisor not prepared, or a dividend that is zero, subnormal, infinite,
+  // NaN or an invalid operand.
   OSCILLG_SOFT_COLD constexpr SoftExt quotient_slow(const SoftExt a) const { return a / value_; }
 
   // The division of SoftExt::div_core: N = ma * 2^63 when ma >= d, else
