@@ -115,7 +115,7 @@ class SoftExt {
   constexpr bool is_nan() const { return biased() == EXPMAX && (m << 1) != 0; }
   // An invalid operand to the x87: a nonzero exponent field with the
   // integer bit clear (unnormal, pseudo-infinity, pseudo-NaN).
-  constexpr bool unsupported() const { return biased() != 0 && m < TOP; }
+  OSCILLG_SOFT_INLINE constexpr bool unsupported() const { return biased() != 0 && m < TOP; }
 
   friend constexpr SoftExt operator-(const SoftExt a) { return from_bits(a.m, a.se ^ 0x8000); }
   friend constexpr SoftExt operator+(const SoftExt a) { return a; }
@@ -181,7 +181,7 @@ class SoftExt {
   }
   // A pseudo-denormal as the same value with exponent field 1; any other
   // pattern as it is.
-  constexpr SoftExt canonical() const {
+  OSCILLG_SOFT_INLINE constexpr SoftExt canonical() const {
     return from_bits(m, static_cast<std::uint16_t>(se | (biased() == 0 && m >= TOP ? 1 : 0)));
   }
   static constexpr SoftExt default_nan() { return from_bits(TOP | QUIET, 0xffff); }
