@@ -7,7 +7,8 @@
 //
 // The expected bits are in the tables, recorded from the x87, so that the
 // tests run the same on every platform; where there is an x87 (x86 with
-// long double), each expected result is also checked against it.
+// GCC or Clang, runtime/x87.hpp), each expected result is also checked
+// against it.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -398,9 +399,12 @@ TEST(SoftExtFormats, InvalidOperandsInTheUnaryTable) {
   EXPECT_EQ(found, static_cast<int>(std::size(INVALID)));
 }
 
-// sqrt of an unnormal returns (the default NaN) at every exponent field and
-// for significands from 0 to just below the integer bit; the same holds in
-// a constant evaluation, below, which the compiler bounds.
+// sqrt of an unnormal returns the default NaN at every exponent field, for
+// significands from 0 to just below the integer bit. Its run-time path
+// without the early return for invalid operands counts down about 2^58 times
+// for 3fff:4000000000000000; that return is shared with the constant
+// evaluation, whose result the static_assert below checks at compile time,
+// so a build without it fails to compile instead of hanging here.
 TEST(SoftExtFormats, SqrtOfUnnormalsReturns) {
   const std::uint64_t significands[] = {0, 1, 0x4000000000000000, 0x7fffffffffffffff,
                                         0x0123456789abcdef};
@@ -418,7 +422,8 @@ TEST(SoftExtFormats, SqrtOfUnnormalsReturns) {
   EXPECT_EQ(failures, 0) << "of " << cases;
 }
 
-// sqrt in a constant evaluation gives the table's bits for every row.
+// sqrt in a constant evaluation gives the table's bits for every row, the
+// invalid operands' default NaN included.
 constexpr bool roots_as_recorded() {
   for (const UnaryRow& row : UNARY) {
     if (bits(sqrt(soft(row.a))) != row.root) return false;
