@@ -33,7 +33,7 @@ class SoftDivisor {
     // Zeros, subnormals, infinities and NaN are left to SoftExt's division
     // (and so are unnormals, which SoftExt does not compute with).
     if (!SoftExt::normal(b.biased()) || m < SoftExt::TOP) return;
-    prepared_ = true;
+    integer_bit_ = SoftExt::TOP;
     d_ = m;
     // v = floor((2^128 - 1) / d) - 2^64, in [0, 2^64) as d >= 2^63. Since
     // 2^128 - 1 - 2^64 d = (2^64 - 1 - d) 2^64 + (2^64 - 1), that is the
@@ -50,13 +50,15 @@ class SoftDivisor {
 
   OSCILLG_SOFT_INLINE constexpr SoftExt quotient(const SoftExt a) const {
     const std::int32_t ea = a.biased();
-    if (!prepared_ || !SoftExt::normal(ea)) [[unlikely]] return quotient_slow(a);
+    // One test for a prepared divisor and a dividend with its integer bit
+    // set (an unnormal has it clear).
+    if (!SoftExt::normal(ea) || (a.m & integer_bit_) == 0) [[unlikely]] return quotient_slow(a);
     return quotient_core((a.se ^ value_.se) & 0x8000u, ea - value_.biased() + SoftExt::BIAS, a.m);
   }
 
  private:
-  // A divisor not prepared, or a dividend that is zero, subnormal, infinite
-  // or NaN.
+  // A divisor not prepared, or a dividend that is zero, subnormal, infinite,
+  // NaN or an invalid operand.
   OSCILLG_SOFT_COLD constexpr SoftExt quotient_slow(const SoftExt a) const { return a / value_; }
 
   // The division of SoftExt::div_core: N = ma * 2^63 when ma >= d, else
@@ -113,7 +115,7 @@ class SoftDivisor {
   SoftExt value_;
   std::uint64_t d_ = 0;    // the significand of a normal divisor (top bit set)
   std::uint64_t v_ = 0;    // floor((2^128 - 1) / d_) - 2^64
-  bool prepared_ = false;  // the divisor is normal: d_ and v_ hold it
+  std::uint64_t integer_bit_ = 0;  // TOP when the divisor is normal and d_, v_ hold it
 };
 
 }  // namespace oscillg

@@ -7,6 +7,16 @@
 // 2^63) and the NaNs. Every other exponent holds a normal number, integer bit
 // set: value = significand * 2^(exponent - 16383 - 63).
 //
+// from_bits takes any 80-bit pattern, and the others are handled as the x87
+// (80387 and later) handles them. A pattern with a nonzero exponent field
+// and the integer bit clear (an unnormal; with exponent 0x7fff a
+// pseudo-infinity or pseudo-NaN) is an invalid operand: + - * / and sqrt
+// give the default NaN, comparisons are unordered, narrowing gives the
+// default NaN of the narrower format and truncation gives INT32_MIN. A
+// pseudo-denormal (exponent field 0, integer bit set) stands for its value,
+// significand * 2^-16445, the value of the same significand with exponent
+// field 1, which every result takes instead.
+//
 // + - * / and sqrt are correctly rounded to nearest, ties to even, at 64 bits
 // with the x87 exponent range (gradual underflow to 2^-16445, overflow to
 // infinity), as the x87 computes them with its precision control at 64 bits.
@@ -24,8 +34,9 @@
 // division (the divq instruction on x86-64, unsigned __int128 elsewhere),
 // the root from a binary64 estimate corrected in integers. Operands that are
 // finite normal numbers take the inline fast path; zeros, subnormals,
-// infinities and NaN go through an out-of-line path that settles the special
-// values and normalises subnormal operands before joining the same rounding.
+// infinities, NaN, invalid operands and pseudo-denormals go through an
+// out-of-line path that settles the special values and normalises subnormal
+// operands before joining the same rounding.
 #pragma once
 
 #include <bit>
@@ -67,10 +78,12 @@ class SoftExt {
     return r;
   }
 
-  // Truncation toward zero; a NaN or a value outside the int32 range gives
-  // INT32_MIN, the x87's integer indefinite.
+  // Truncation toward zero; a NaN, an invalid operand or a value whose
+  // truncation lies outside the int32 range gives INT32_MIN, the x87's
+  // integer indefinite.
   constexpr explicit operator std::int32_t() const {
     const std::int32_t e = biased();
+    if (unsupported()) return INT32_MIN;
     if (e < BIAS) return 0;  // |x| < 1, zeros and subnormals included
     if (e > BIAS + 30) return INT32_MIN;  // |x| >= 2^31, inf, NaN
     const auto v = static_cast<std::int32_t>(m >> (BIAS + 63 - e));
@@ -81,7 +94,7 @@ class SoftExt {
   OSCILLG_SOFT_INLINE constexpr double to_double() const {
     const std::int32_t e = biased();
     const std::int32_t de = e - BIAS + 1023;  // double biased exponent of the value
-    if (static_cast<std::uint32_t>(de - 1) < 2046) [[likely]] {
+    if (static_cast<std::uint32_t>(de - 1) < 2046 && m >= TOP) [[likely]] {
       std::uint64_t keep = m >> 11;
       // Nearest, ties to even, with a carry: the 11 bits below keep, plus
       // 0x3ff and keep's lowest bit, reach 0x800 exactly when they are above
@@ -103,6 +116,9 @@ class SoftExt {
   constexpr bool negative() const { return (se >> 15) != 0; }
   constexpr std::int32_t biased() const { return se & EXPMAX; }
   constexpr bool is_nan() const { return biased() == EXPMAX && (m << 1) != 0; }
+  // An invalid operand to the x87: a nonzero exponent field with the
+  // integer bit clear (unnormal, pseudo-infinity, pseudo-NaN).
+  OSCILLG_SOFT_INLINE constexpr bool unsupported() const { return biased() != 0 && m < TOP; }
 
   friend constexpr SoftExt operator-(const SoftExt a) { return from_bits(a.m, a.se ^ 0x8000); }
   friend constexpr SoftExt operator+(const SoftExt a) { return a; }
@@ -126,10 +142,11 @@ class SoftExt {
   constexpr SoftExt& operator*=(const SoftExt b) { return *this = *this * b; }
   constexpr SoftExt& operator/=(const SoftExt b) { return *this = *this / b; }
 
+  // Two normal numbers compare by their bits; every other pair goes to
+  // order_slow.
   friend OSCILLG_SOFT_INLINE constexpr bool operator==(const SoftExt a, const SoftExt b) {
-    if (a.is_nan() || b.is_nan()) return false;
-    if (a.is_zero() && b.is_zero()) return true;
-    return a.m == b.m && a.se == b.se;
+    if (both_normal(a, b)) [[likely]] return a.m == b.m && a.se == b.se;
+    return order_slow(a, b) == 0;
   }
   friend constexpr bool operator!=(const SoftExt a, const SoftExt b) { return !(a == b); }
   friend OSCILLG_SOFT_INLINE constexpr bool operator<(const SoftExt a, const SoftExt b) {
@@ -139,10 +156,13 @@ class SoftExt {
     return less(b, a);
   }
   friend OSCILLG_SOFT_INLINE constexpr bool operator<=(const SoftExt a, const SoftExt b) {
-    return !a.is_nan() && !b.is_nan() && !less(b, a);
+    if (both_normal(a, b)) [[likely]] return !less_normal(b, a);
+    return order_slow(a, b) <= 0;
   }
   friend OSCILLG_SOFT_INLINE constexpr bool operator>=(const SoftExt a, const SoftExt b) {
-    return !a.is_nan() && !b.is_nan() && !less(a, b);
+    if (both_normal(a, b)) [[likely]] return !less_normal(a, b);
+    const int order = order_slow(a, b);
+    return order == 0 || order == 1;
   }
 
  // Building blocks, public for sqrt and the functions of runtime/.
@@ -156,6 +176,16 @@ class SoftExt {
     const auto a = static_cast<std::uint32_t>(ea - 1);
     const auto b = static_cast<std::uint32_t>(eb - 1);
     return (a > b ? a : b) < static_cast<std::uint32_t>(EXPMAX - 1);
+  }
+  // Both finite normal numbers: normal exponent fields and the integer bits
+  // set (an unnormal has a normal exponent field and the integer bit clear).
+  static constexpr bool both_normal(const SoftExt a, const SoftExt b) {
+    return both_normal(a.biased(), b.biased()) && ((a.m & b.m) >> 63) != 0;
+  }
+  // A pseudo-denormal as the same value with exponent field 1; any other
+  // pattern as it is.
+  OSCILLG_SOFT_INLINE constexpr SoftExt canonical() const {
+    return from_bits(m, static_cast<std::uint16_t>(se | (biased() == 0 && m >= TOP ? 1 : 0)));
   }
   static constexpr SoftExt default_nan() { return from_bits(TOP | QUIET, 0xffff); }
   static constexpr SoftExt infinity(const std::uint32_t sign) {
@@ -261,6 +291,7 @@ class SoftExt {
     const std::int32_t bias = (1 << (w - 1)) - 1;
     const std::uint64_t inf = static_cast<std::uint64_t>((1 << w) - 1) << (p - 1);
     std::int32_t e = se & EXPMAX;
+    if (e != 0 && m < TOP) return (1ull << (p + w - 1)) | inf | (1ull << (p - 2));  // default NaN
     std::uint64_t mm = m;
     if (e == EXPMAX) {
       if (mm << 1 == 0) return sign | inf;
@@ -294,9 +325,10 @@ class SoftExt {
   }
 
   OSCILLG_SOFT_COLD static SoftExt add_slow(SoftExt a, SoftExt b, const std::uint32_t flip) {
-    b.se = static_cast<std::uint16_t>(b.se ^ flip);
+    if (a.unsupported() || b.unsupported()) return default_nan();
     if (a.is_nan()) return quiet(a);
-    if (b.is_nan()) return quiet(b);
+    if (b.is_nan()) return quiet(b);  // as it is: a NaN subtrahend keeps its sign
+    b.se = static_cast<std::uint16_t>(b.se ^ flip);
     std::int32_t ea = a.biased();
     std::int32_t eb = b.biased();
     const std::uint32_t sa = a.se & 0x8000u;
@@ -308,9 +340,9 @@ class SoftExt {
     if (eb == EXPMAX) return b;
     if (a.is_zero()) {
       if (b.is_zero()) return zero(sa & sb);  // -0 only for -0 + -0
-      return b;
+      return b.canonical();
     }
-    if (b.is_zero()) return a;
+    if (b.is_zero()) return a.canonical();
     std::uint64_t ma = a.m;
     std::uint64_t mb = b.m;
     normalise(ea, ma);
@@ -318,6 +350,7 @@ class SoftExt {
     return add_core(sa, ea, ma, sb, eb, mb);
   }
   OSCILLG_SOFT_COLD static SoftExt mul_slow(const SoftExt a, const SoftExt b) {
+    if (a.unsupported() || b.unsupported()) return default_nan();
     if (a.is_nan()) return quiet(a);
     if (b.is_nan()) return quiet(b);
     const std::uint32_t sign = (a.se ^ b.se) & 0x8000u;
@@ -335,6 +368,7 @@ class SoftExt {
     return mul_core(sign, ea + eb - BIAS, ma, mb);
   }
   OSCILLG_SOFT_COLD static SoftExt div_slow(const SoftExt a, const SoftExt b) {
+    if (a.unsupported() || b.unsupported()) return default_nan();
     if (a.is_nan()) return quiet(a);
     if (b.is_nan()) return quiet(b);
     const std::uint32_t sign = (a.se ^ b.se) & 0x8000u;
@@ -423,7 +457,7 @@ class SoftExt {
                                                    const std::uint32_t flip) {
     const std::int32_t ea = a.biased();
     const std::int32_t eb = b.biased();
-    if (both_normal(ea, eb)) [[likely]] {
+    if (both_normal(a, b)) [[likely]] {
       return add_core(a.se & 0x8000u, ea, a.m, (b.se & 0x8000u) ^ flip, eb, b.m);
     }
     return add_slow(a, b, flip);
@@ -444,7 +478,7 @@ class SoftExt {
   OSCILLG_SOFT_INLINE static constexpr SoftExt mul(const SoftExt a, const SoftExt b) {
     const std::int32_t ea = a.biased();
     const std::int32_t eb = b.biased();
-    if (both_normal(ea, eb)) [[likely]] {
+    if (both_normal(a, b)) [[likely]] {
       return mul_core((a.se ^ b.se) & 0x8000u, ea + eb - BIAS, a.m, b.m);
     }
     return mul_slow(a, b);
@@ -486,23 +520,40 @@ class SoftExt {
   OSCILLG_SOFT_INLINE static constexpr SoftExt div(const SoftExt a, const SoftExt b) {
     const std::int32_t ea = a.biased();
     const std::int32_t eb = b.biased();
-    if (both_normal(ea, eb)) [[likely]] {
+    if (both_normal(a, b)) [[likely]] {
       return div_core((a.se ^ b.se) & 0x8000u, ea - eb + BIAS, a.m, b.m);
     }
     return div_slow(a, b);
   }
 
   OSCILLG_SOFT_INLINE static constexpr bool less(const SoftExt a, const SoftExt b) {
-    if (a.is_nan() || b.is_nan()) return false;
-    const bool az = a.is_zero();
-    const bool bz = b.is_zero();
-    if (az && bz) return false;
-    const bool an = a.negative() && !az;
-    const bool bn = b.negative() && !bz;
-    if (an != bn) return an;
+    if (both_normal(a, b)) [[likely]] return less_normal(a, b);
+    return order_slow(a, b) < 0;
+  }
+  // a < b for two normal numbers.
+  OSCILLG_SOFT_INLINE static constexpr bool less_normal(const SoftExt a, const SoftExt b) {
+    const bool an = a.negative();
+    if (an != b.negative()) return an;
     const u128 ka = (static_cast<u128>(a.biased()) << 64) | a.m;
     const u128 kb = (static_cast<u128>(b.biased()) << 64) | b.m;
     return an ? kb < ka : ka < kb;
+  }
+  // The order of a and b: -1 for a < b, 0 for a == b, 1 for a > b, 2 when
+  // they are unordered (a NaN or an invalid operand).
+  OSCILLG_SOFT_COLD static constexpr int order_slow(SoftExt a, SoftExt b) {
+    if (a.unsupported() || b.unsupported() || a.is_nan() || b.is_nan()) return 2;
+    a = a.canonical();  // the key below orders values, not patterns
+    b = b.canonical();
+    const bool az = a.is_zero();
+    const bool bz = b.is_zero();
+    if (az && bz) return 0;
+    const bool an = a.negative() && !az;
+    const bool bn = b.negative() && !bz;
+    if (an != bn) return an ? -1 : 1;
+    const u128 ka = (static_cast<u128>(a.biased()) << 64) | a.m;
+    const u128 kb = (static_cast<u128>(b.biased()) << 64) | b.m;
+    if (ka == kb) return 0;
+    return (ka < kb) != an ? -1 : 1;
   }
 
 };
@@ -513,9 +564,10 @@ class SoftExt {
 // Square root: the integer square root r of the significand scaled to 128
 // bits with an even exponent, rounded up when the remainder exceeds r (the
 // exact root is then above r + 1/2; it is never exactly halfway).
-inline SoftExt sqrt(const SoftExt a) {
+constexpr SoftExt sqrt(const SoftExt a) {
   using u128 = SoftExt::u128;
   std::int32_t e = a.biased();
+  if (a.unsupported()) return SoftExt::default_nan();
   if (a.is_nan()) return SoftExt::quiet(a);
   if (a.is_zero()) return a;  // sqrt(-0) is -0
   if (a.negative()) return SoftExt::default_nan();
@@ -528,11 +580,22 @@ inline SoftExt sqrt(const SoftExt a) {
   const u128 R = static_cast<u128>(m) << (odd ? 64 : 63);  // sqrt(R) in [2^63, 2^64)
   const std::int32_t half = odd ? (u - 1) / 2 : u / 2;
   // A first root from binary64 (within 2^12 of the root), one Newton step
-  // (then within 1), and a final correction.
-  double est = __builtin_sqrt(static_cast<double>(R));
-  std::uint64_t r = est >= 18446744073709551615.0 ? ~0ull : static_cast<std::uint64_t>(est);
-  if (r < SoftExt::TOP) r = SoftExt::TOP;
-  r = static_cast<std::uint64_t>((static_cast<u128>(r) + R / r) >> 1);
+  // (then within 1), and a final correction. A constant evaluation, where
+  // the binary64 root may not be available, takes Newton steps from 2^64 - 1
+  // down to the integer root instead.
+  std::uint64_t r = ~0ull;
+  if (std::is_constant_evaluated()) {
+    for (;;) {
+      const auto next = static_cast<std::uint64_t>((static_cast<u128>(r) + R / r) >> 1);
+      if (next >= r) break;
+      r = next;
+    }
+  } else {
+    const double est = __builtin_sqrt(static_cast<double>(R));
+    r = est >= 18446744073709551615.0 ? ~0ull : static_cast<std::uint64_t>(est);
+    if (r < SoftExt::TOP) r = SoftExt::TOP;
+    r = static_cast<std::uint64_t>((static_cast<u128>(r) + R / r) >> 1);
+  }
   while (static_cast<u128>(r) * r > R) --r;
   while (r != ~0ull && static_cast<u128>(r + 1) * (r + 1) <= R) ++r;
   const u128 rem = R - static_cast<u128>(r) * r;

@@ -42,8 +42,23 @@ inline ExtBits from_double(const double d) { return store(d); }
 inline ExtBits from_int32(const std::int32_t i) { return store(i); }
 inline double to_double(const ExtBits a) { return static_cast<double>(load(a)); }
 inline float to_float(const ExtBits a) { return static_cast<float>(load(a)); }
-// Only for values within the int32 range.
-inline std::int32_t to_int32(const ExtBits a) { return static_cast<std::int32_t>(load(a)); }
+// Truncation as the x87 build compiles static_cast<std::int32_t>: fistp with
+// the rounding control set to chop. A NaN, an invalid operand or a value
+// whose truncation is outside the int32 range gives the integer indefinite,
+// INT32_MIN (the invalid-operation exception is masked). Written out, since
+// the cast itself is undefined behaviour for those values in C++.
+inline std::int32_t to_int32(const ExtBits a) {
+  const long double v = load(a);
+  std::uint16_t control = 0;
+  __asm__ volatile("fnstcw %0" : "=m"(control));
+  const std::uint16_t chop = static_cast<std::uint16_t>(control | 0x0c00);
+  std::int32_t r = 0;
+  __asm__ volatile("fldcw %1\n\tfistpl %0\n\tfldcw %2"
+                   : "=m"(r)
+                   : "m"(chop), "m"(control), "t"(v)
+                   : "st");
+  return r;
+}
 
 // The six comparisons a == b, a != b, a < b, a > b, a <= b, a >= b as bits 0-5.
 inline unsigned compare(const ExtBits a, const ExtBits b) {
