@@ -37,8 +37,8 @@
 //   OVERLIM: none accepted yet).
 // - TOTERR is kept by differences and can drift below zero by rounding; an
 //   error sum at or below the target ends the loop like any other, so with a
-//   zero target ANSERR can come back slightly negative (seen on a divergent
-//   integrand, where the answer is then its principal value with ICODE 0).
+//   zero target ANSERR can come back slightly negative (a divergent
+//   integrand can end so, with its principal value as the answer, ICODE 0).
 // - A result that is not finite is never reported as met or as any other
 //   outcome: the test comes after every path has set ANSWER and ANSERR, so
 //   it covers the early finish, the error sum, the extrapolated value and the
@@ -432,10 +432,10 @@ Pass Integration::extrapolate() {
 }
 
 // Looks in ORDER, from place ORDPOS on, for a large subinterval and leaves it
-// in IWORST and WORSTERR, ORDPOS at its place; past place MAXSUB + 3 - NSUB
-// QSORT no longer keeps the order, so the search stops there. Returns false
-// when none is found (IWORST then is the last place examined, ORDPOS one
-// past it).
+// in IWORST and WORSTERR, ORDPOS at its place; QSORT keeps the order up to
+// place MAXSUB + 3 - NSUB and not beyond, so the search stops there. Returns
+// false when none is found (IWORST then is the last place examined, ORDPOS
+// one past it).
 bool Integration::find_large() {
   const std::int32_t KFROM = ORDPOS;
   std::int32_t KUPPER = NSUB;

@@ -107,9 +107,12 @@ class X87Range {
 // nothing (mpfr_init2 would take it from the heap on every call) and need no
 // mpfr_clear.
 
+}  // namespace
+
 // Exact: every value of the format is a 64-bit integer times a power of two
-// within the x87 range.
-void set(mpfr_ptr to, const ext value) {
+// within the x87 range (a subnormal, exponent field 0, has the scale of the
+// least normal binade).
+void elementary::to_mpfr(mpfr_ptr to, const ext value) {
   const ExtBits b = bits_of(value);
   const bool negative = (b.sign_exponent >> 15) != 0;
   const std::int32_t e = b.sign_exponent & 0x7fff;
@@ -130,7 +133,7 @@ void set(mpfr_ptr to, const ext value) {
 }
 
 // Exact for a value already rounded to the format (64 bits, subnormalised).
-ext get(mpfr_srcptr from) {
+ext elementary::from_mpfr(mpfr_srcptr from) {
   const std::uint16_t sign = mpfr_signbit(from) ? 0x8000 : 0;
   if (mpfr_nan_p(from)) return from_bits({0xffff, 0xc000000000000000ull});
   if (mpfr_inf_p(from)) return from_bits({static_cast<std::uint16_t>(sign | 0x7fff), 1ull << 63});
@@ -138,7 +141,7 @@ ext get(mpfr_srcptr from) {
   const mpfr_exp_t x = mpfr_get_exp(from);  // |from| in [2^(x-1), 2^x)
   MPFR_DECL_INIT(scaled, PRECISION);
   mpfr_abs(scaled, from, MPFR_RNDN);
-  mpfr_set_exp(scaled, 64);  // now in [2^63, 2^64): an integer
+  mpfr_set_exp(scaled, 64);  // |from| scaled into [2^63, 2^64): an integer
   std::uint64_t m = mpfr_get_uj(scaled, MPFR_RNDN);
   std::int32_t e = static_cast<std::int32_t>(x) - 1 + BIAS;
   if (e < 1) {  // subnormal: exact after mpfr_subnormalize
@@ -148,6 +151,8 @@ ext get(mpfr_srcptr from) {
   return from_bits({static_cast<std::uint16_t>(sign | e), m});
 }
 
+namespace {
+
 // Rounds the result of f once to the format.
 template <class F>
 ext evaluate(F f) {
@@ -156,7 +161,7 @@ ext evaluate(F f) {
   int ternary = f(result);
   ternary = mpfr_check_range(result, ternary, MPFR_RNDN);
   mpfr_subnormalize(result, ternary, MPFR_RNDN);
-  return get(result);
+  return elementary::from_mpfr(result);
 }
 
 }  // namespace
@@ -164,7 +169,7 @@ ext evaluate(F f) {
 ext elementary::exp_mpfr(const ext x) {
   return evaluate([&](mpfr_ptr r) {
     MPFR_DECL_INIT(a, PRECISION);
-    set(a, x);
+    to_mpfr(a, x);
     return mpfr_exp(r, a, MPFR_RNDN);
   });
 }
@@ -172,7 +177,7 @@ ext elementary::exp_mpfr(const ext x) {
 ext elementary::sin_mpfr(const ext x) {
   return evaluate([&](mpfr_ptr r) {
     MPFR_DECL_INIT(a, PRECISION);
-    set(a, x);
+    to_mpfr(a, x);
     return mpfr_sin(r, a, MPFR_RNDN);
   });
 }
@@ -183,8 +188,8 @@ ext pow_mpfr(const ext x, const ext y) {
   return evaluate([&](mpfr_ptr r) {
     MPFR_DECL_INIT(a, PRECISION);
     MPFR_DECL_INIT(b, PRECISION);
-    set(a, x);
-    set(b, y);
+    elementary::to_mpfr(a, x);
+    elementary::to_mpfr(b, y);
     return mpfr_pow(r, a, b, MPFR_RNDN);
   });
 }
@@ -456,7 +461,7 @@ bool exp_approximation(const ExtBits x, Approximation& a) {
     ++k;
     R -= LN2_256;
   }
-  if (R >= LN2_256) return false;  // not reached: k was within one
+  if (R >= LN2_256) return false;  // not reached: the estimate of k is within one
   const u128 r = R >> 6;  // Q0.128
   u128 p = EXP_COEFFICIENTS[EXP_DEGREE];
   for (int n = EXP_DEGREE - 1; n >= 0; --n) p = EXP_COEFFICIENTS[n] + mulhi(r, p);

@@ -1,6 +1,7 @@
 // Inside exp and sin of ext (runtime/elementary.cpp), for the tests and the
 // search for hard cases (tools/search-hard-cases): the fast evaluations, the
-// rounding test, the MPFR evaluations they fall back on, and two test hooks.
+// rounding test, the MPFR evaluations they fall back on, the exact conversion
+// between the format and MPFR that they use, and two test hooks.
 // Not part of the installed interface.
 //
 // exp and sin first evaluate the function in 128-bit fixed point with a
@@ -13,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+
+#include <mpfr.h>
 
 #include "runtime/extended.hpp"
 
@@ -67,6 +70,16 @@ bool round_approximation(const Approximation& a, ExtBits& out);
 // The slow paths: GNU MPFR's correctly rounded exp and sin.
 ext exp_mpfr(ext x);
 ext sin_mpfr(ext x);
+
+// The format and MPFR, both ways. to_mpfr sets `to` (precision 64 or more,
+// an exponent range holding 2^-16445 ... 2^16384) to the value exactly, all
+// 64 bits of the significand, subnormals (exponent field 0) included; NaN,
+// infinities and signed zeros alike. from_mpfr gives the value of the format
+// equal to `from`, which must be one (64 significant bits or fewer, and no
+// more than a subnormal holds below 2^-16382, as after mpfr_subnormalize);
+// a NaN comes back as the x87's default NaN.
+void to_mpfr(mpfr_ptr to, ext value);
+ext from_mpfr(mpfr_srcptr from);
 
 // Test hooks. set_extra_margin adds `units` to every bound in the rounding
 // test (0, the start value, for the functions as they are; larger values

@@ -16,6 +16,8 @@
 //   tools/search-hard-cases; they take the slow path and give MPFR's bits.
 // - The domain's edges: arguments next to the multiples of pi/2 and of
 //   ln2/256, the ends of the domains, tiny arguments and special values.
+// - The conversions between the format and MPFR, against the values MPFR
+//   reads from text; subnormal arguments and results, against MPFR.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,7 +53,8 @@ std::string show(const ExtBits b) {
   return text;
 }
 
-// A finite value of the format into MPFR, exactly (precision 64 or more).
+// A finite value of the format into MPFR, exactly (precision 64 or more); the
+// tests' own, so that their exact values do not rest on elementary::to_mpfr.
 void set_exact(mpfr_ptr to, const ExtBits b) {
   const std::int32_t e = b.sign_exponent & 0x7fff;
   mpfr_set_uj_2exp(to, b.significand, (e == 0 ? 1 : e) - BIAS - 63, MPFR_RNDN);
@@ -650,6 +653,138 @@ TEST(ElementaryHardCases, TakeTheSlowPathAndGiveMpfrsBits) {
     EXPECT_LE(std::fabs(exact.error_units(a)), static_cast<double>(a.bound)) << show(c.x);
     check_edge({"a hard case", c.f, c.x, Path::Slow});
     if (c.f == &SIN) check_edge({"a hard case, negated", c.f, negated(c.x), Path::Slow});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The conversions between the format and MPFR (elementary::to_mpfr and
+// from_mpfr, which the slow paths and the tests of pow use) against the
+// values MPFR reads from their hexadecimal text: all 64 bits of the
+// significand, subnormals (exponent field 0, scaled as the least normal
+// binade), signed zeros and infinities.
+
+struct Conversion {
+  ExtBits bits;
+  const char* text;  // m 2^e, m the significand
+};
+
+const Conversion CONVERSIONS[] = {
+    {{0x3fff, 1ull << 63}, "0x8000000000000000p-63"},
+    {{0x3fff, 0xc000000000000001}, "0xc000000000000001p-63"},  // 1.5 + 2^-62
+    {{0x3fff, 0xc000000000000008}, "0xc000000000000008p-63"},  // 1.5 + 2^-60
+    {{0x403e, 0x8000000000000001}, "0x8000000000000001p0"},    // 2^63 + 1
+    {{0xbffe, 0xaaaaaaaaaaaaaaab}, "-0xaaaaaaaaaaaaaaabp-64"},
+    {{0x0000, 0x0000000000000001}, "0x1p-16445"},  // the least subnormal
+    {{0x8000, 0x4000000000000001}, "-0x4000000000000001p-16445"},
+    {{0x0000, 0x7fffffffffffffff}, "0x7fffffffffffffffp-16445"},  // the largest subnormal
+    {{0x0001, 0x8000000000000000}, "0x8000000000000000p-16445"},  // the least normal
+    {{0x8001, 0xffffffffffffffff}, "-0xffffffffffffffffp-16445"},
+    {{0x0002, 0x8000000000000001}, "0x8000000000000001p-16444"},
+    {{0x7ffe, 0xffffffffffffffff}, "0xffffffffffffffffp16320"},  // the largest finite
+    {{0x0000, 0}, "0"},
+    {{0x8000, 0}, "-0"},
+    {{0x7fff, 1ull << 63}, "@Inf@"},
+    {{0xffff, 1ull << 63}, "-@Inf@"},
+};
+
+TEST(ElementaryMpfr, ConversionsAreExact) {
+  for (const Conversion& c : CONVERSIONS) {
+    MPFR_DECL_INIT(want, 64);
+    ASSERT_EQ(mpfr_set_str(want, c.text, 0, MPFR_RNDN), 0) << c.text;
+    for (const mpfr_prec_t precision : {64, 200}) {
+      mpfr_t got;
+      mpfr_init2(got, precision);
+      elementary::to_mpfr(got, from_bits(c.bits));
+      EXPECT_TRUE(mpfr_equal_p(got, want))
+          << show(c.bits) << " at precision " << precision << ": not " << c.text;
+      EXPECT_EQ(mpfr_signbit(got) != 0, mpfr_signbit(want) != 0) << show(c.bits);
+      mpfr_clear(got);
+    }
+    EXPECT_EQ(bits_of(elementary::from_mpfr(want)), c.bits) << c.text;
+  }
+  // NaN: any significand beside the integer bit, and MPFR's NaN comes back
+  // as the x87's default NaN.
+  MPFR_DECL_INIT(v, 64);
+  elementary::to_mpfr(v, from_bits({0x7fff, (1ull << 63) | 1}));
+  EXPECT_TRUE(mpfr_nan_p(v));
+  mpfr_set_nan(v);
+  EXPECT_EQ(bits_of(elementary::from_mpfr(v)), (ExtBits{0xffff, 0xc000000000000000ull}));
+  // Both ways on random values of every binade and on subnormals.
+  std::mt19937_64 rng(401);
+  for (int i = 0; i < 20'000; ++i) {
+    const std::uint64_t m = rng();
+    const auto e = static_cast<std::uint16_t>(i % 4 == 0 ? 0 : 1 + rng() % 0x7ffe);
+    const ExtBits b{static_cast<std::uint16_t>(e | (rng() & 0x8000)),
+                    e == 0 ? m >> (1 + rng() % 63) : m | (1ull << 63)};
+    elementary::to_mpfr(v, from_bits(b));
+    ASSERT_EQ(bits_of(elementary::from_mpfr(v)), b);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Subnormals: exp and sin of subnormal arguments (exponent field 0), and exp
+// whose results are subnormal, against f(x) rounded once by MPFR with
+// gradual underflow, the argument and the result read by set_exact (not by
+// the core's conversion). A result is also in the canonical encoding: the
+// exponent field is 0 exactly when the integer bit is clear.
+
+class X87Exponents {
+ public:
+  X87Exponents() : emin_(mpfr_get_emin()), emax_(mpfr_get_emax()) {
+    mpfr_set_emin(-16444);
+    mpfr_set_emax(16384);
+  }
+  ~X87Exponents() {
+    mpfr_set_emin(emin_);
+    mpfr_set_emax(emax_);
+  }
+  X87Exponents(const X87Exponents&) = delete;
+  X87Exponents& operator=(const X87Exponents&) = delete;
+
+ private:
+  mpfr_exp_t emin_, emax_;
+};
+
+// f(x) equals MPFR's rounding of it to the format; false with a message if not.
+testing::AssertionResult rounded_as_mpfr(const Function& f, const ExtBits x) {
+  const ExtBits got = bits_of(f.call(from_bits(x)));
+  const X87Exponents range;
+  MPFR_DECL_INIT(a, 64);
+  MPFR_DECL_INIT(want, 64);
+  MPFR_DECL_INIT(value, 64);
+  set_exact(a, x);
+  const int ternary = mpfr_check_range(want, f.exact(want, a, MPFR_RNDN), MPFR_RNDN);
+  mpfr_subnormalize(want, ternary, MPFR_RNDN);
+  set_exact(value, got);
+  const bool canonical = ((got.sign_exponent & 0x7fff) == 0) == ((got.significand >> 63) == 0);
+  if (canonical && mpfr_equal_p(value, want) &&
+      (mpfr_signbit(value) != 0) == (mpfr_signbit(want) != 0)) {
+    return testing::AssertionSuccess();
+  }
+  char text[96];
+  mpfr_snprintf(text, sizeof text, "%Ra", want);
+  return testing::AssertionFailure() << f.name << "(" << show(x) << ") = " << show(got)
+                                     << ", MPFR " << text;
+}
+
+TEST(ElementarySubnormals, ArgumentsAndResults) {
+  std::mt19937_64 rng(402);
+  std::vector<ExtBits> subnormals = {{0, 1}, {0x8000, 1}, {0, 0x7fffffffffffffff},
+                                     {0x8000, 0x7fffffffffffffff}, {0, 0x4000000000000001},
+                                     {0x8000, 0x0123456789abcdef}};
+  for (int i = 0; i < 200; ++i) {
+    subnormals.push_back({static_cast<std::uint16_t>(rng() & 0x8000), rng() >> (1 + rng() % 63)});
+  }
+  for (const ExtBits x : subnormals) {
+    EXPECT_TRUE(rounded_as_mpfr(SIN, x));
+    EXPECT_TRUE(rounded_as_mpfr(EXP, x));
+  }
+  // exp(x) from 2^-16382, the least normal number, down past half the least
+  // subnormal, 2^-16446 (x = -11399.5): x with full significands, and the
+  // binade just below the normal range, [2^-16383, 2^-16382), on its own.
+  for (int i = 0; i < 2000; ++i) {
+    const double lo = i % 4 == 0 ? -11355.83 : -11400.0;
+    EXPECT_TRUE(rounded_as_mpfr(EXP, uniform_argument(lo, -11355.14, rng, i)));
   }
 }
 

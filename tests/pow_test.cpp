@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cinttypes>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/elementary_internal.hpp"
 #include "runtime/extended.hpp"
 #include "runtime/power.hpp"
 
@@ -76,15 +78,15 @@ ExtBits any_value(Gen& g) {
   return {se, m};
 }
 
-// MPFR at 64 bits with the x87 exponent range and gradual underflow,
-// independent of runtime/elementary.cpp.
+// MPFR at 64 bits with the x87 exponent range and gradual underflow, by
+// calls of its own (the conversions to and from the format are the core's).
 class Mpfr {
  public:
   Mpfr() {
-    mpfr_inits2(64, x_, y_, r_, scaled_, static_cast<mpfr_ptr>(nullptr));
+    mpfr_inits2(64, x_, y_, r_, static_cast<mpfr_ptr>(nullptr));
     mpfr_inits2(200, wx_, wr_, static_cast<mpfr_ptr>(nullptr));
   }
-  ~Mpfr() { mpfr_clears(x_, y_, r_, scaled_, wx_, wr_, static_cast<mpfr_ptr>(nullptr)); }
+  ~Mpfr() { mpfr_clears(x_, y_, r_, wx_, wr_, static_cast<mpfr_ptr>(nullptr)); }
   Mpfr(const Mpfr&) = delete;
   Mpfr& operator=(const Mpfr&) = delete;
 
@@ -163,43 +165,12 @@ class Mpfr {
     mpfr_add(to, to, w, MPFR_RNDN);  // exact at 200 bits
   }
 
-  static void set(mpfr_ptr to, const ExtBits b) {
-    const bool negative = (b.sign_exponent >> 15) != 0;
-    const std::int32_t e = b.sign_exponent & 0x7fff;
-    if (e == 0x7fff) {
-      if ((b.significand << 1) != 0) {
-        mpfr_set_nan(to);
-      } else {
-        mpfr_set_inf(to, negative ? -1 : 1);
-      }
-      return;
-    }
-    if (b.significand == 0) {
-      mpfr_set_zero(to, negative ? -1 : 1);
-      return;
-    }
-    mpfr_set_uj_2exp(to, b.significand, (e == 0 ? 1 : e) - BIAS - 63, MPFR_RNDN);
-    if (negative) mpfr_neg(to, to, MPFR_RNDN);
-  }
+  // The conversions of runtime/elementary.cpp, which ElementaryMpfr.Conversions
+  // (tests/elementary_test.cpp) checks against values MPFR reads from text.
+  static void set(mpfr_ptr to, const ExtBits b) { elementary::to_mpfr(to, from_bits(b)); }
+  static ExtBits get(mpfr_srcptr from) { return bits_of(elementary::from_mpfr(from)); }
 
-  ExtBits get(mpfr_srcptr from) {
-    const std::uint16_t sign = mpfr_signbit(from) ? 0x8000 : 0;
-    if (mpfr_nan_p(from)) return {0xffff, 0xc000000000000000ull};
-    if (mpfr_inf_p(from)) return {static_cast<std::uint16_t>(sign | 0x7fff), TOP};
-    if (mpfr_zero_p(from)) return {sign, 0};
-    const mpfr_exp_t x = mpfr_get_exp(from);
-    mpfr_abs(scaled_, from, MPFR_RNDN);
-    mpfr_set_exp(scaled_, 64);
-    std::uint64_t m = mpfr_get_uj(scaled_, MPFR_RNDN);
-    std::int32_t e = static_cast<std::int32_t>(x) - 1 + BIAS;
-    if (e < 1) {
-      m >>= 1 - e;
-      e = 0;
-    }
-    return {static_cast<std::uint16_t>(sign | e), m};
-  }
-
-  mpfr_t x_, y_, r_, scaled_, wx_, wr_;
+  mpfr_t x_, y_, r_, wx_, wr_;
 };
 
 ExtBits three_halves_of(const ExtBits q) { return bits_of(pow(from_bits(q), ext(1.5))); }
@@ -539,6 +510,110 @@ TEST(PowOtherExponents, EqualMpfr) {
     };
     for (const ExtBits x : specials) check(x);
     for (std::int32_t i = 0; i < e.cases; ++i) check(any_value(g));
+  }
+  EXPECT_EQ(t.failures, 0) << "of " << t.cases;
+}
+
+// Exponents with more than 53 significant bits: the bits below a double's
+// reach decide the result, so that neither the conversion of y nor a choice
+// of fast path may round y to a double (which would make each of these
+// 1.5, 0.5, 2, 1, 2^63 or an even integer). Against mpfr_pow on chosen and
+// random bases; and values known without MPFR: (-1)^y for odd and for
+// non-integer y, and (2^1000)^(1.5 + 2^-60) = 2^1500 (1 + 693.147... 2^-60),
+// whose significand is 2^63 + 5545.18 rounded.
+TEST(PowWideExponents, EqualMpfr) {
+  struct WideExponent {
+    ExtBits y;
+    const char* what;
+  };
+  const WideExponent exponents[] = {
+      {{0x3fff, 0xc000000000000008}, "1.5 + 2^-60"},
+      {{0x3fff, 0xbfffffffffffffff}, "1.5 - 2^-63"},
+      {{0x3ffe, 0x8000000000000400}, "0.5 + 2^-54"},
+      {{0x4000, 0x8000000000000001}, "2 + 2^-62"},
+      {{0x3ffe, 0xffffffffffffffff}, "1 - 2^-64"},
+      {{0x403e, 0x8000000000000001}, "2^63 + 1"},
+      {{0xc03e, 0x8000000000000001}, "-(2^63 + 1)"},
+      {{0x403e, 0xffffffffffffffff}, "2^64 - 1"},
+      {{0x403d, 0x8000000000000001}, "2^62 + 1/2"},
+      {{0x403b, 0xc000000000000001}, "1.5 2^60 + 1/8"},
+  };
+  const ExtBits bases[] = {{0xbfff, TOP},      {0x3fff, TOP | 1},   {0x3ffe, ~0ull},
+                           {0xbfff, TOP | 1},  {0xbffe, ~0ull},     {BIAS + 1000, TOP},
+                           {BIAS - 1000, TOP}, {0x3ffe, 0xc000000000000000}, {0xc000, 0xc000000000000000},
+                           {0x4002, 0xa000000000000000}, {0x8000, 0}, {0, 1}, {0x8000, 3}};
+  Mpfr mpfr;
+  Gen g(16);
+  Tally t;
+  for (const WideExponent& e : exponents) {
+    auto check = [&](const ExtBits x) {
+      t.check(x, bits_of(pow(from_bits(x), from_bits(e.y))), mpfr.pow(x, e.y),
+              (std::string("pow(x, ") + e.what + ")").c_str());
+    };
+    for (const ExtBits x : bases) check(x);
+    for (std::int32_t i = 0; i < 500; ++i) check(any_value(g));
+  }
+  EXPECT_EQ(t.failures, 0) << "of " << t.cases;
+  const ext minus_one = from_bits({0xbfff, TOP});
+  for (const ExtBits odd : {ExtBits{0x403e, TOP | 1}, ExtBits{0x403e, ~0ull}}) {
+    EXPECT_EQ(bits_of(pow(minus_one, from_bits(odd))), (ExtBits{0xbfff, TOP})) << show(odd);
+  }
+  for (const ExtBits fraction : {ExtBits{0x403d, TOP | 1}, ExtBits{0x403b, 0xc000000000000001}}) {
+    const ext p = pow(minus_one, from_bits(fraction));
+    EXPECT_FALSE(p == p) << show(fraction) << ": " << show(bits_of(p));
+  }
+  EXPECT_EQ(bits_of(pow(from_bits({BIAS + 1000, TOP}), from_bits({0x3fff, 0xc000000000000008}))),
+            (ExtBits{BIAS + 1500, TOP + 5545}));
+}
+
+// Subnormals (exponent field 0): as bases, as exponents, and as the results
+// of normal bases, against mpfr_pow. The exponents include those of the fast
+// paths (1.5, 0.5, 2, 1) and wide ones.
+TEST(PowSubnormals, EqualMpfr) {
+  const ExtBits exponents[] = {
+      {0x3fff, 0xc000000000000000}, {0x3ffe, TOP},  {0x4000, TOP},  {0x3fff, TOP},
+      {0x3ffe, 0xc000000000000000}, {0x3fff, 0xa000000000000000} /* 1.25 */,
+      {0x4000, 0xc000000000000000} /* 3 */, {0x3ff6, TOP} /* 2^-9 */, {0xbfff, TOP},
+      {0xbffe, TOP}, {0x3fff, 0xc000000000000008}, {0x3fff, TOP | 1}, {0x4000, TOP | 1},
+      {0x403e, TOP | 1}};
+  Mpfr mpfr;
+  Gen g(17);
+  Tally t;
+  auto subnormal = [&g] {
+    return ExtBits{static_cast<std::uint16_t>(g.next() & 0x8000), g.next() >> (1 + g.below(63))};
+  };
+  auto check = [&](const ExtBits x, const ExtBits y, const char* what) {
+    t.check(x, bits_of(pow(from_bits(x), from_bits(y))), mpfr.pow(x, y),
+            (std::string(what) + " " + show(y)).c_str());
+  };
+  for (const ExtBits y : exponents) {
+    for (const ExtBits x : {ExtBits{0, 1}, ExtBits{0x8000, 1}, ExtBits{0, ~0ull >> 1},
+                            ExtBits{0, 0x4000000000000001}}) {
+      check(x, y, "a subnormal base, exponent");
+    }
+    for (std::int32_t i = 0; i < 200; ++i) check(subnormal(), y, "a subnormal base, exponent");
+    // x^y from 2^-16450 to 2^-16380: x = m 2^(t/y), t uniform in that range.
+    const double y_value = static_cast<double>(dbl(from_bits(y)));
+    if (y_value < 1.0) continue;
+    for (std::int32_t i = 0; i < 200; ++i) {
+      const double t_value = -16450.0 + static_cast<double>(g.below(7000)) / 100.0;
+      const auto biased = static_cast<std::int32_t>(std::floor(t_value / y_value)) + BIAS;
+      const std::uint64_t m = g.next() | TOP;
+      const ExtBits x = biased >= 1 ? ExtBits{static_cast<std::uint16_t>(biased), m}
+                                    : ExtBits{0, 1 - biased < 64 ? m >> (1 - biased) : 0};
+      check(x, y, "a subnormal result, exponent");
+    }
+  }
+  const ExtBits bases[] = {{0x4000, TOP},  {0x3ffe, TOP}, {0xc000, TOP}, {0, 0},
+                           {0x8000, 0},    {0x7fff, TOP}, {0xffff, TOP}, {0x3fff, TOP},
+                           {0xbfff, TOP},  {0, 1},        {BIAS + 16000, TOP}, {0x7ffe, ~0ull}};
+  for (std::int32_t i = 0; i < 200; ++i) {
+    const ExtBits y = i < 4 ? std::array<ExtBits, 4>{ExtBits{0, 1}, ExtBits{0x8000, 1},
+                                                     ExtBits{0, ~0ull >> 1},
+                                                     ExtBits{0x8000, ~0ull >> 1}}[i]
+                            : subnormal();
+    for (const ExtBits x : bases) check(x, y, "a subnormal exponent");
+    check(any_value(g), y, "a subnormal exponent");
   }
   EXPECT_EQ(t.failures, 0) << "of " << t.cases;
 }

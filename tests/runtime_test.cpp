@@ -69,6 +69,11 @@ TEST(FixedArray, SubscriptOutsideBoundsThrowsNamingFileAndLine) {
   run_time(5) = 9;
   EXPECT_EQ(cells[4], 9);
   EXPECT_TRUE(Matches(check_failure_of([&] { run_time(i + 2) = 1; }), bounds));
+  // A negative extent is a bounds failure for every kind of view; 0 is an empty view.
+  EXPECT_TRUE(Matches(check_failure_of([&] { ArrayRef<std::int32_t>(cells, i - 5); }), bounds));
+  EXPECT_TRUE(Matches(check_failure_of([&] { ArrayRef<std::int32_t>(a, i - 5); }), bounds));
+  EXPECT_TRUE(Matches(check_failure_of([&] { ArrayRef<std::int32_t>(view, i - 5); }), bounds));
+  EXPECT_EQ(ArrayRef<std::int32_t>(cells, i - 4).extent(), 0);
 }
 
 // The library never ends the process: a failed check is an exception the
