@@ -19,6 +19,7 @@
 #include "quadrature/qk21.hpp"
 #include "quadrature/qk21_tables.hpp"
 #include "runtime/extended.hpp"
+#include "tests/qags_nested_spikes.hpp"
 #include "tests/qags_support.hpp"
 
 namespace oscillg {
@@ -586,116 +587,27 @@ TEST(QAGSFinal, EachCodeIsProvokedByItsIntegrandAndNfuncCountsTheEvaluations) {
 }
 
 // ---------------------------------------------------------------------------
-// The final selection.
-//
-// quotients are equal while their cross products are not.
-//
-// The integrands are zero except at a few abscissae of the intervals
-// [0, B 2^-k], k = 0 ... 6, which the bisection makes one after the other:
-// at the centre of [0, B 2^-k] and at one of its Kronrod abscissae ("level"
-// k). Every other subinterval sees only zeros, so its integral and its error
-// estimate are 0, the leftmost one is always the one bisected, and after the
-// bisection of [0, B 2^-(k-1)] the plain sum TOTINT and the error sum TOTERR
-// are exactly the rule's integral I(k) and error E(k) on [0, B 2^-k]. With
-// zero tolerances, from the second pass on the subinterval to bisect next is
-// small and the large ones have zero error, within the zero target, so TOTINT
-// is extrapolated after every bisection: the table starts with I(0) and I(1),
-// and the four DQEXT calls of passes 2 to 5 append I(2) ... I(5). The fourth
-// is the first whose error is not the overflow limit, so it is accepted, and
-// its error is above the zero target. B = 2^-1003 is so small that [0, B/32],
-// bisected in pass 6, is too small to bisect: the loop ends there with the
-// accepted value (the fourth extrapolation of I(0) ... I(5)) and the plain
-// result I(6), E(6), which the final selection compares. Scaling by powers of
-// two is exact, so every level is the same rule on values chosen per level.
+// The final selection: the final choice between the accepted extrapolated
+// value and the plain sum over the subintervals, on its boundaries: an
+// accepted value of exactly 0 whose error equals the error sum, and relative
+// errors whose 64-bit quotients are equal while their cross products are
+// not. The integrand, nested_spikes, is built in tests/qags_nested_spikes.hpp:
+// after six bisections of [0, B] the loop ends with the fourth extrapolation
+// of the plain sums I(0) ... I(5) accepted and the plain result I(6), E(6).
 
-constexpr double B = 0x1p-1003;     // [0, B 2^-5] = [0, 2^-1008] is too small to bisect
-constexpr std::int32_t LEVELS = 7;  // [0, B] ... [0, B 2^-6]
-constexpr std::int32_t NFUNC_SIX_BISECTIONS = 42 * 7 - 21;
+using qags_testing::nested::B;
+using qags_testing::nested::find_node;
+using qags_testing::nested::fourth_extrapolation;
+using qags_testing::nested::leftmost;
+using qags_testing::nested::Levels;
+using qags_testing::nested::levels;
+using qags_testing::nested::nested_spikes;
+using qags_testing::nested::NFUNC_SIX_BISECTIONS;
+using qags_testing::nested::Rule;
 
-// The values of one integrand: at the centre of [0, B 2^-k] and at its
-// Kronrod abscissa NODE_CALL, for k = 0 ... 6.
-struct Levels {
-  std::array<double, LEVELS> centre;
-  std::array<double, LEVELS> node;
-};
-const Levels* levels = nullptr;
-
-// The abscissa of the 14th integrand call of the rule on [0, B] (one of its
-// Kronrod-only abscissae, at about 0.035 B), moved up into [B/2, B) by
-// doubling, and the number of doublings.
-constexpr std::size_t NODE_CALL = 13;
-double node_scaled = 0.0;
-std::int32_t node_doublings = 0;
-
-std::array<double, 21> abscissae{};
-std::size_t calls = 0;
-double record_abscissa(const double& x) {
-  abscissae[calls++] = x;
-  return 0.0;
-}
-
-void find_node() {
-  calls = 0;
-  double integral, error, absint, devint;
-  QK21(record_abscissa, 0.0, B, integral, error, absint, devint);
-  node_scaled = abscissae[NODE_CALL];
-  node_doublings = 0;
-  while (node_scaled < B * 0.5) {
-    node_scaled = node_scaled * 2.0;
-    ++node_doublings;
-  }
-}
-
-// x in (0, B) doubled until it reaches [B/2, B): the centre of [0, B 2^-k]
-// arrives at B/2 after k doublings, the abscissa of [0, B 2^-k] at
-// node_scaled after k + node_doublings (the rule's abscissae on [0, B 2^-k]
-// are those on [0, B] times 2^-k, exactly).
-double nested_spikes(double x) {
-  if (!(x > 0.0 && x < B)) return 0.0;
-  double y = x;
-  std::int32_t doublings = 0;
-  while (y < B * 0.5) {
-    y = y * 2.0;
-    ++doublings;
-  }
-  if (y == B * 0.5 && doublings < LEVELS)
-    return levels->centre[static_cast<std::size_t>(doublings)];
-  const std::int32_t k = doublings - node_doublings;
-  if (y == node_scaled && k >= 0 && k < LEVELS) return levels->node[static_cast<std::size_t>(k)];
-  return 0.0;
-}
-
-// The rule on the leftmost interval of level k.
-struct Rule {
-  double INTEGRAL, ERREST;
-};
-Rule leftmost(std::int32_t k) {
-  double upper = B;
-  for (std::int32_t j = 0; j < k; ++j) upper = upper * 0.5;
-  Rule r{};
-  double absint, devint;
-  QK21(counted<nested_spikes>, 0.0, upper, r.INTEGRAL, r.ERREST, absint, devint);
-  return r;
-}
-
-// The fourth extrapolation of I(0) ... I(5), on a table of its own fed as
-// QAGS feeds its table.
-Rule fourth_extrapolation() {
-  EpsilonTable table{};
-  LastThree last3{};
-  std::int32_t n = 2, ncalls = 0;
-  Rule r{};
-  table(1) = leftmost(0).INTEGRAL;
-  table(2) = leftmost(1).INTEGRAL;
-  for (std::int32_t k = 2; k <= 5; ++k) {
-    n = n + 1;
-    table(n) = leftmost(k).INTEGRAL;
-    DQEXT(n, table, r.INTEGRAL, r.ERREST, last3, ncalls);
-  }
-  return r;
-}
-
-// Values found by searching over consecutive doubles.
+// Values found by searching over consecutive doubles, with
+// tools/search-qags-final-selection (zero-value and relative: it prints both
+// tables below).
 //
 // The extrapolated value is exactly 0 and its error equals the error sum:
 // from level 1 on the values are the same, and the centre value makes I(1)
@@ -703,7 +615,8 @@ Rule fourth_extrapolation() {
 // three DQEXT calls extrapolate them to exactly 0, whatever I(0), whose
 // centre value differs. The fourth call's error is then the distance of 0
 // from the first call's result (the other two are 0), and the level-0 centre
-// value makes that equal to E(6) = E(1)/32, bit for bit.
+// value makes that equal to E(6) = E(1)/32, bit for bit. The node values are
+// all 1.1425 * 2^698.
 const Levels ZERO_VALUE_ERROR_EQUAL = {
     {0x1.b349859bcd10ap+702, 0x1.a58d4b7fec25ap+702, 0x1.a58d4b7fec25ap+702, 0x1.a58d4b7fec25ap+702,
      0x1.a58d4b7fec25ap+702, 0x1.a58d4b7fec25ap+702, 0x1.a58d4b7fec25ap+702},
@@ -712,7 +625,8 @@ const Levels ZERO_VALUE_ERROR_EQUAL = {
 // Levels 0 to 5 vary by a few percent, so the accepted value and its error
 // are nonzero; the level-6 values make E(6) / I(6), rounded to 64 bits, the
 // same number as ANSERR / ANSWER, while E(6) ANSWER and ANSERR I(6), each
-// rounded to 64 bits, differ.
+// rounded to 64 bits, differ (the search finds the level-6 centre value for
+// the other values given).
 const Levels RELATIVE_ERRORS_EQUAL = {
     {0x1.b777777777778p+702, 0x1.aaaaaaaaaaaabp+702, 0x1.aeeeeeeeeeeefp+702, 0x1.a222222222222p+702,
      0x1.b111111111111p+702, 0x1.accccccccccccp+702, 0x1.653bdc24c297p+704},
