@@ -6,9 +6,7 @@
 // comparison of the error sum with the plain sum at their exact edges.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -49,8 +47,6 @@ using qags_testing::u;
 
 // ---------------------------------------------------------------------------
 // The termination codes.
-
-constexpr std::nullopt_t NONE = std::nullopt;
 
 // Test integrands; QAGS is handed counted<f>.
 double reciprocal(double x) { return 1.0 / x; }
