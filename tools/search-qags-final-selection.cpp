@@ -31,12 +31,10 @@
 #include "runtime/extended.hpp"
 #include "tests/qags_nested_spikes.hpp"
 
+namespace oscillg {
 namespace {
 
-using oscillg::abs;
-using oscillg::dbl;
-using oscillg::ext;
-using namespace oscillg::qags_testing::nested;
+using namespace qags_testing::nested;
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
@@ -177,8 +175,10 @@ const Levels RELATIVE_GIVEN = {
      0x1.37ced916872afp+698, 0x1.34bc6a7ef9db1p+698, -0x1.bc35884eac736p+705}};
 
 }  // namespace
+}  // namespace oscillg
 
 int main(int argc, char** argv) {
+  using namespace oscillg;
   if (argc == 2 && std::strcmp(argv[1], "zero-value") == 0) {
     find_node();
     return zero_value(std::ldexp(1.1425, 698));
