@@ -1,16 +1,23 @@
 // The integrand F(X) = exp(-X) sin(X) J0(20 sqrt(X)): values against mpmath,
-// its zeros at the cut points, and its roundings against an independent model.
+// its zeros at the cut points, its roundings against an independent model,
+// and its integrals by QAGS over the first pieces of the half line.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 
 #include "driver/oscillg.hpp"
+#include "runtime/extended.hpp"
 #include "special/jbess.hpp"
 #include "special/zerog.hpp"
+#include "tests/qags_support.hpp"
 
 namespace oscillg {
 namespace {
+
+using qags_testing::counted;
+using qags_testing::integrate;
+using qags_testing::Outcome;
 
 // exp(-x) sin(x) J0(20 sqrt(x)) at 40 digits, with mpmath 1.3.0 and J0 by the
 // power series of tests/integrand_reference.py. At 1 and 0.25 the Bessel
@@ -76,6 +83,38 @@ TEST(Integrand, ValuesOfTheIndependentModel) {
     SCOPED_TRACE(c.X);
     ASSERT_EQ(J0(c.BESARG), c.BJ0) << "JBESS no longer gives the nearest double here";
     EXPECT_EQ(F(c.X), c.value);
+  }
+}
+
+// QAGS on F over the first three pieces of the half line, against integrals
+// computed independently.
+TEST(Integrand, FirstThreePiecesOfTheHalfLineAgreeWithIndependentValues) {
+  // Reference values computed with mpmath at mp.dps = 30:
+  //   f = lambda x: exp(-x) * sin(x) * besselj(0, 20 * sqrt(x))
+  //   mpmath.quad(f, [mpf(a), mpf(b)])
+  // with a, b the doubles below converted exactly (mpf of a Python float);
+  // tanh-sinh, Gauss-Legendre, and tanh-sinh at dps 40 split at the midpoint
+  // agree to all 25 digits shown:
+  //   2.763674565854599684186943E-5, -6.200003493628490554795428E-4,
+  //   2.361235745370095147918598E-3.
+  // Each is written as the double nearest it and the double nearest the
+  // remainder; their sum, formed in ext, holds it to the 64-bit significand.
+  struct {
+    double LOWER, UPPER;
+    double reference_high, reference_low;
+  } const pieces[] = {
+      {0.0, 0.0144579649073672, 2.7636745658545998e-05, -8.628279339724926e-22},
+      {0.0144579649073672, 0.0761781558591553, -0.0006200003493628491, 3.3048006690379445e-20},
+      {0.0761781558591553, 0.187217516976738, 0.0023612357453700952, -8.130444172336522e-20},
+  };
+  for (const auto& p : pieces) {
+    SCOPED_TRACE(p.UPPER);
+    const Outcome r = integrate(counted<F>, p.LOWER, p.UPPER, 1.0E-12, 0.0);
+    EXPECT_EQ(r.ICODE, 0);
+    EXPECT_EQ(r.NFUNC, r.evaluations);
+    EXPECT_LE(r.ANSERR, 1.0E-12);
+    const ext reference = ext(p.reference_high) + p.reference_low;
+    EXPECT_TRUE(abs(ext(r.ANSWER) - reference) <= r.ANSERR);
   }
 }
 

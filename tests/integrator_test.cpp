@@ -116,8 +116,8 @@ Bits run_qags(const Call& c) {
 // x^1.96 on [0, 1] with zero tolerances: its fourth DQEXT call measures its
 // result against a cell of the last three results that the call itself did
 // not write, so its bits depend on the call made before it (see
-// tests/qags_state_test.cpp). After a call of itself it differs from a fresh
-// Integrator's.
+// tests/qags_carried_state_test.cpp). After a call of itself it differs from a
+// fresh Integrator's.
 const Call STATEFUL = {"x^1.96, zero tolerances", power_1_96, 0.0, 1.0, 0.0, 0.0};
 // A call that writes all three carried cells, whatever they held before.
 const Call KNOWN_HISTORY = {"x^-1.5, 1.0E-10", power_minus_1_5, 0.0, 1.0, 1.0E-10, 0.0};

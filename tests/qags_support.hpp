@@ -1,5 +1,6 @@
 // Shared by the QAGS tests: a call of QAGS with its four results and the
-// number of integrand evaluations actually made, counted by the integrands.
+// number of integrand evaluations actually made, counted by the wrapper
+// counted<f>; bit-for-bit comparison; integrands used by several of them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ios>
+#include <limits>
 
 #include "quadrature/qags.hpp"
 #include "quadrature/qk21_tables.hpp"
@@ -16,8 +18,16 @@
 
 namespace oscillg::qags_testing {
 
-// Every test integrand adds one here per evaluation.
+// Every integrand made by counted<f> adds one here per evaluation.
 inline std::int64_t evaluations = 0;
+
+// f as a QAGS integrand (an INTEGRAND) that counts its evaluations: the test
+// integrands are plain functions of x, and QAGS is handed counted<f>.
+template <auto f>
+double counted(const double& x) {
+  ++evaluations;
+  return f(x);
+}
 
 struct Outcome {
   double ANSWER;
@@ -37,11 +47,6 @@ inline Outcome integrate(INTEGRAND f, double LOWER, double UPPER, double TOLABS,
   return r;
 }
 
-inline double power_minus_1_5(const double& x) {
-  ++evaluations;
-  return std::pow(x, -1.5);
-}
-
 // QMACO's relative precision, to form QAGS's bounds in a test as QAGS does.
 inline double relprec() {
   double RELPREC, UNDERLIM, OVERLIM;
@@ -57,10 +62,42 @@ inline double rule_abscissa(double c, double h, std::int32_t j, double side) {
   return side < 0 ? dbl(ext(c) - d) : dbl(ext(c) + d);
 }
 
+// The bits of a double, for a bit-for-bit precondition (ASSERT_EQ).
+inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
 // A result compared bit for bit (the sign of zero included).
 inline void expect_bits(double actual, double expected, const char* what = "") {
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(actual), std::bit_cast<std::uint64_t>(expected))
+  EXPECT_EQ(bits(actual), bits(expected))
       << what << " " << std::hexfloat << actual << " expected " << expected;
+}
+
+// NFUNC when the list of subintervals fills: the first rule, then 42
+// evaluations for each of the 499 bisections.
+constexpr std::int32_t FULL_LIST_NFUNC = 42 * 500 - 21;  // 20979
+// The spacing of the doubles above 1.
+inline const double u = std::numeric_limits<double>::epsilon();
+inline constexpr double PI = 3.141592653589793;
+
+// Integrands used by the tests of several phases.
+inline double exponential(double x) { return std::exp(x); }
+inline double inv_sqrt(double x) { return 1.0 / std::sqrt(x); }
+inline double logarithm(double x) { return std::log(x); }
+inline double sin20(double x) { return std::sin(20.0 * x); }
+inline double sin30(double x) { return std::sin(30.0 * x); }
+inline double power_minus_1_5(double x) { return std::pow(x, -1.5); }
+inline double lorentz20(double x) { return 1.0 / (1.0 + 20.0 * x * x); }
+// A jump at 1/3.
+inline double step_third(double x) { return x < 1.0 / 3.0 ? 0.0 : 1.0; }
+// 1 / |x - s|, +infinity at s itself without dividing by zero.
+inline double inverse_distance(double x, double s) {
+  const double d = std::fabs(x - s);
+  return d == 0 ? std::numeric_limits<double>::infinity() : 1.0 / d;
+}
+
+// The integral of sin(w x) over [0, 1], (1 - cos w) / w = 2 sin(w / 2)^2 / w.
+inline ext sin_integral(double w) {
+  const ext s = sin(ext(w) * 0.5);
+  return ext(2.0) * s * s / w;
 }
 
 // QAGS keeps the last three extrapolated results from one call to the next.
@@ -68,6 +105,6 @@ inline void expect_bits(double actual, double expected, const char* what = "") {
 // [0, 1] with TOLABS 1.0E-10 makes four DQEXT calls and none of the first
 // three returns early, so each writes its cell. Tests that must not depend
 // on the order in which tests run call it first.
-inline void set_known_history() { integrate(power_minus_1_5, 0.0, 1.0, 1.0E-10, 0.0); }
+inline void set_known_history() { integrate(counted<power_minus_1_5>, 0.0, 1.0, 1.0E-10, 0.0); }
 
 }  // namespace oscillg::qags_testing

@@ -1,5 +1,5 @@
-// QAGS: the bounds that decide the phases of the loop are strict: the test
-// for extrapolations without a gain, and the length SMALLW above which a
+// QAGS's extrapolation phases: the bounds that decide them are strict: the
+// test for extrapolations without a gain, and the length SMALLW above which a
 // subinterval is large (where the next subinterval is chosen, and where a new
 // pair adds its error to BIGERR). Each case is an integrand with values at
 // chosen nodes only, built so that the comparison meets exact equality.
@@ -18,7 +18,7 @@
 namespace oscillg {
 namespace {
 
-using qags_testing::evaluations;
+using qags_testing::counted;
 using qags_testing::integrate;
 using qags_testing::Outcome;
 using qags_testing::rule_abscissa;
@@ -106,17 +106,16 @@ std::array<Node, NODES * RULES> make_nodes() {
   }
   return nodes;
 }
-const std::array<Node, NODES * RULES> NODE_VALUES = make_nodes();
+const std::array<Node, NODES* RULES> NODE_VALUES = make_nodes();
 
-double chosen_nodes(const double& x) {
-  ++evaluations;
+double chosen_nodes(double x) {
   for (const Node& node : NODE_VALUES) {
     if (node.x == x) return node.value;
   }
   return 0.0;
 }
 
-TEST(QAGSNoGain, AcceptedErrorOfExactly1E_3OfTheErrorSumIsNoReasonToStop) {
+TEST(QAGSExtrapolation, AcceptedErrorOfExactly1E_3OfTheErrorSumIsNoReasonToStop) {
   double RELPREC, UNDERLIM, OVERLIM;
   QMACO(RELPREC, UNDERLIM, OVERLIM);
 
@@ -130,7 +129,7 @@ TEST(QAGSNoGain, AcceptedErrorOfExactly1E_3OfTheErrorSumIsNoReasonToStop) {
   double error_of_sixth = 0, error_of_seventh = 0;
   for (std::int32_t n = 0; n < RULES; ++n) {
     double INTEGRAL, ERREST, ABSINT, DEVINT;
-    QK21(chosen_nodes, 0.0, two_to_minus(n), INTEGRAL, ERREST, ABSINT, DEVINT);
+    QK21(counted<chosen_nodes>, 0.0, two_to_minus(n), INTEGRAL, ERREST, ABSINT, DEVINT);
     ASSERT_EQ(INTEGRAL, LIMIT + STEP * two_to_minus(n)) << n;
     if (n == RULE_AT_SIXTH) error_of_sixth = ERREST;
     if (n == RULE_AT_SIXTH + 1) error_of_seventh = ERREST;
@@ -147,7 +146,7 @@ TEST(QAGSNoGain, AcceptedErrorOfExactly1E_3OfTheErrorSumIsNoReasonToStop) {
   // error is not below 1.0E-3 of it, so bisection goes on; at the seventh
   // the sum is larger and the call ends there, one bisection later.
   set_known_history();
-  const Outcome r = integrate(chosen_nodes, 0.0, 1.0, 0.0, 0.0);
+  const Outcome r = integrate(counted<chosen_nodes>, 0.0, 1.0, 0.0, 0.0);
   EXPECT_EQ(r.ANSWER, LIMIT);
   EXPECT_EQ(r.ANSERR, accepted_error);
   EXPECT_EQ(r.ICODE, 4);
@@ -203,15 +202,14 @@ std::map<double, double> make_path_values() {
 }
 const std::map<double, double> PATH_VALUES = make_path_values();
 
-double path_nodes(const double& x) {
-  ++evaluations;
+double path_nodes(double x) {
   const auto it = PATH_VALUES.find(x);
   return it == PATH_VALUES.end() ? 0.0 : it->second;
 }
 
-TEST(QAGSLarge, SubintervalExactlySmallwLongIsNotLarge) {
+TEST(QAGSExtrapolation, SubintervalExactlySmallwLongIsNotLarge) {
   set_known_history();
-  const Outcome r = integrate(path_nodes, PATH_LOWER, PATH_UPPER, 0.0, 0.0);
+  const Outcome r = integrate(counted<path_nodes>, PATH_LOWER, PATH_UPPER, 0.0, 0.0);
   EXPECT_EQ(r.ANSWER, 0x1.5006102778ea2p-16);
   EXPECT_EQ(r.ANSERR, 0x1.6805e90df9184p-16);
   EXPECT_EQ(r.ICODE, 4);
