@@ -214,6 +214,14 @@ constexpr ExtBits ONE_HALF{0x3ffe, 1ull << 63};
 constexpr ExtBits TWO{0x4000, 1ull << 63};
 constexpr ExtBits ONE{0x3fff, 1ull << 63};
 
+// The patterns the x87 takes as invalid operands, and its answer to them:
+// a nonzero exponent field with the integer bit clear (unnormals,
+// pseudo-infinities and pseudo-NaNs) gives the default NaN.
+constexpr ExtBits DEFAULT_NAN{0xffff, 0xc000000000000000ull};
+constexpr bool invalid_operand(const ExtBits b) {
+  return (b.sign_exponent & 0x7fff) != 0 && (b.significand >> 63) == 0;
+}
+
 }  // namespace
 
 bool detail::three_halves(const ext q, ThreeHalves& t) {
@@ -304,6 +312,7 @@ ext detail::pow_three_halves(const ext q, const std::int32_t margin_log2, PowPat
 // rounds (infinities and gradual underflow included); x^1 is x.
 ext pow(const ext x, const ext y) {
   const ExtBits exponent = bits_of(y);
+  if (invalid_operand(bits_of(x)) || invalid_operand(exponent)) return from_bits(DEFAULT_NAN);
   if (exponent == ONE_AND_A_HALF) {
     return detail::pow_three_halves(x, detail::THREE_HALVES_MARGIN_LOG2);
   }
@@ -571,6 +580,7 @@ std::uint64_t slow_path_count() { return slow_paths.load(std::memory_order_relax
 }  // namespace elementary
 
 ext exp(const ext x) {
+  if (invalid_operand(bits_of(x))) return from_bits(DEFAULT_NAN);
   elementary::Approximation a;
   ExtBits bits;
   if (elementary::exp_approximation(bits_of(x), a) && elementary::round_approximation(a, bits)) {
@@ -581,6 +591,7 @@ ext exp(const ext x) {
 }
 
 ext sin(const ext x) {
+  if (invalid_operand(bits_of(x))) return from_bits(DEFAULT_NAN);
   elementary::Approximation a;
   ExtBits bits;
   if (elementary::sin_approximation(bits_of(x), a) && elementary::round_approximation(a, bits)) {

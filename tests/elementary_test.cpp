@@ -687,6 +687,32 @@ const Conversion CONVERSIONS[] = {
     {{0xffff, 1ull << 63}, "-@Inf@"},
 };
 
+// The patterns the x87 takes as invalid operands (unnormals, pseudo-infinities,
+// pseudo-NaNs: a nonzero exponent field with the integer bit clear) give the
+// default NaN, as an operation of the type does; well-formed neighbours do
+// not.
+TEST(ElementaryInvalidOperands, GiveTheDefaultNan) {
+  const ExtBits default_nan{0xffff, 0xc000000000000000ull};
+  const ExtBits invalid[] = {{0x3fff, 0x4000000000000000ull}, {0x3fff, 0},
+                             {0x401d, 0x6000000000000000ull}, {0x8001, 0x7fffffffffffffffull},
+                             {0x7fff, 0},                     {0x7fff, 0x4000000000000001ull},
+                             {0xffff, 1}};
+  for (const ExtBits b : invalid) {
+    const ext x = from_bits(b);
+    SCOPED_TRACE(testing::Message() << std::hex << b.sign_exponent << ":" << b.significand);
+    EXPECT_EQ(bits_of(exp(x)), default_nan);
+    EXPECT_EQ(bits_of(sin(x)), default_nan);
+    EXPECT_EQ(bits_of(pow(x, ext(1.5))), default_nan);
+    EXPECT_EQ(bits_of(pow(x, ext(2.0))), default_nan);
+    EXPECT_EQ(bits_of(pow(ext(2.0), x)), default_nan);
+    EXPECT_EQ(bits_of(pow(ext(1.0), x)), default_nan);  // not 1, as for a quiet NaN
+  }
+  // The well-formed pattern with the same fields but the integer bit set.
+  const ext two = from_bits({0x4000, 1ull << 63});
+  EXPECT_EQ(bits_of(exp(from_bits({0x3fff, 0xc000000000000000ull}))), bits_of(exp(ext(1.5))));
+  EXPECT_EQ(bits_of(pow(two, ext(2.0))), bits_of(ext(4.0)));
+}
+
 TEST(ElementaryMpfr, ConversionsAreExact) {
   for (const Conversion& c : CONVERSIONS) {
     MPFR_DECL_INIT(want, 64);
