@@ -546,12 +546,21 @@ TEST(SoftExtVsReference, SquareRoot) {
 }
 
 // The JBESS step as the program forms it: c_(k-1) = dbl(((2k) * c_k) / x - c_(k+1)),
-// compared at each of its roundings.
-TEST(SoftExtVsReference, RecurrenceSteps) {
+// compared at each of its roundings. Its PAIRS cases are checked in
+// STEP_SHARDS shards, which CTest runs side by side; each shard draws its
+// operands from a generator of its own (seed 6 + 100 k for shard k).
+constexpr std::int64_t STEP_SHARDS = 8;
+
+class SoftExtVsReferenceRecurrence : public testing::TestWithParam<std::int64_t> {};
+
+TEST_P(SoftExtVsReferenceRecurrence, Steps) {
+  const std::int64_t shard = GetParam();
+  const std::int64_t begin = PAIRS * shard / STEP_SHARDS;
+  const std::int64_t end = PAIRS * (shard + 1) / STEP_SHARDS;
   Reference ref;
-  Gen g(6);
+  Gen g(static_cast<std::uint64_t>(6 + 100 * shard));
   Tally t;
-  for (std::int64_t i = 0; i < PAIRS; ++i) {
+  for (std::int64_t i = begin; i < end; ++i) {
     const std::int32_t twok = 2 * static_cast<std::int32_t>(1 + g.below(300));
     const double ck = g.any_double();
     const double ck1 = g.any_double();
@@ -561,11 +570,14 @@ TEST(SoftExtVsReference, RecurrenceSteps) {
     const ExtBits want = ref.sub(ref.div(p, ref.from_double(x)), ref.from_double(ck1));
     ++t.cases;
     if (!same(bits(s), want) || as_bits(s.to_double()) != as_bits(ref.to_double(want)))
-      t.fail("step 2k = " + std::to_string(twok) + " gives " + show(bits(s)) + ", reference " +
-             show(want));
+      t.fail("step " + std::to_string(i) + ", 2k = " + std::to_string(twok) + " gives " +
+             show(bits(s)) + ", reference " + show(want));
   }
-  EXPECT_EQ(t.failures, 0) << "of " << t.cases;
+  EXPECT_EQ(t.failures, 0) << "of " << t.cases << " in shard " << shard;
+  EXPECT_EQ(t.cases, end - begin);
 }
+INSTANTIATE_TEST_SUITE_P(Shard, SoftExtVsReferenceRecurrence,
+                         testing::Range<std::int64_t>(0, STEP_SHARDS));
 
 TEST(SoftExtVsReference, WideningFromDouble) {
   Reference ref;
