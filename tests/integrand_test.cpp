@@ -65,10 +65,12 @@ double J0(double x) {
 //   python3 tests/integrand_reference.py 1.7261962890625 7.14532470703125 17.0467529296875 27.27880859375
 // The arguments were found by search among X = n / 16384 as ones where F's
 // value changes when it is computed otherwise: as exp(-X) * (sin(X) * J0)
-// (all four), with exp(-X) sin(X) rounded to double (all four), with sqrt(X)
-// rounded before the multiplication by 20 (the first two), or in double
-// throughout (the first three); and where JBESS returns the double nearest
-// J0, so that F's own roundings are all that is tested.
+// (all four), with exp(-X) sin(X) rounded to double (the first three), with
+// sqrt(X) rounded before the multiplication by 20 (the first two), or in
+// double throughout (the first three); and where JBESS returns the double
+// nearest J0, so that F's own roundings are all that is tested. The search is
+// tools/search-integrand-roundings; the four are a choice among the eight
+// arguments up to 32 it lists.
 TEST(Integrand, ValuesOfTheIndependentModel) {
   struct Case {
     double X, BESARG, BJ0, value;

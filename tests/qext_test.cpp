@@ -217,7 +217,9 @@ TEST(Qext, ConvergenceErrorIsTheSumOfTheTwoDifferences) {
 
 // Reals are compared exactly and every test is inclusive. Each pair below sits
 // on either side of one comparison; the boundary values were found by search
-// and confirmed with the mpmath model of the arithmetic.
+// and confirmed with the mpmath model of the arithmetic, both by
+// tools/search-qext-boundaries (D and the U of the SIGMA pair are a choice
+// among the few doubles it lists that meet each condition).
 struct BoundaryCase {
   const char* what;
   double x1, x2, x3;
@@ -705,7 +707,9 @@ TEST(Qext, RoundingPointsMatchAnEmulationOfTheArithmetic) {
 // error, summed left to right at extended precision and rounded once, is not
 // larger. Summing |R - D| + |C - U| first, or rounding |R - D| to double
 // first, picks the other entry. Found by search; the expected values are
-// those of tests/qext_emulation.py.
+// those of tests/qext_emulation.py. tools/search-qext-candidate-error checks
+// both tables and lists, given their first four cells, the fifth cells near
+// the test's for which the rule and the alternative pick differently.
 TEST(Qext, CandidateErrorIsSummedLeftToRightAndRoundedOnce) {
   const struct {
     double cells[5];
