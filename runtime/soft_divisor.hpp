@@ -53,7 +53,7 @@ class SoftDivisor {
     // One test for a prepared divisor and a dividend with its integer bit
     // set (an unnormal has it clear).
     if (!SoftExt::normal(ea) || (a.m & integer_bit_) == 0) [[unlikely]] return quotient_slow(a);
-    return quotient_core((a.se ^ value_.se) & 0x8000u, ea - value_.biased() + SoftExt::BIAS, a.m);
+    return quotient_core((a.se ^ value_.se) & SoftExt::SIGN, ea - value_.biased() + SoftExt::BIAS, a.m);
   }
 
  private:
