@@ -44,7 +44,7 @@ namespace oscillg {
 
 ExtBits bits_of(const ext value) {
 #if OSCILLG_ARITHMETIC_SOFTWARE
-  return {value.se, value.m};
+  return {value.sign_exponent(), value.significand()};
 #else
   ExtBits b{};
   std::memcpy(&b.significand, &value, sizeof b.significand);

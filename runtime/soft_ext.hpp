@@ -63,9 +63,6 @@ class SoftExt {
   static constexpr std::uint64_t TOP = ext_format::INTEGER_BIT;
   static constexpr std::uint64_t QUIET = ext_format::QUIET_BIT;
 
-  std::uint64_t m = 0;   // significand
-  std::uint16_t se = 0;  // sign and biased exponent
-
   constexpr SoftExt() = default;
   constexpr SoftExt(const double d) : SoftExt(from_double(d)) {}
   constexpr SoftExt(const std::int32_t i) : SoftExt(from_int32(i)) {}
@@ -113,6 +110,10 @@ class SoftExt {
     return std::bit_cast<float>(static_cast<std::uint32_t>(narrow_slow(m, se, 24, 8)));
   }
 
+  // The format's two words.
+  constexpr std::uint64_t significand() const { return m; }
+  constexpr std::uint16_t sign_exponent() const { return se; }
+
   constexpr bool negative() const { return ext_format::negative(se); }
   constexpr std::int32_t biased() const { return ext_format::biased_exponent(se); }
   constexpr bool is_nan() const { return ext_format::is_nan(se, m); }
@@ -122,9 +123,13 @@ class SoftExt {
     return ext_format::invalid_operand(se, m);
   }
 
-  friend constexpr SoftExt operator-(const SoftExt a) { return from_bits(a.m, static_cast<std::uint16_t>(a.se ^ SIGN)); }
+  friend constexpr SoftExt operator-(const SoftExt a) {
+    return from_bits(a.m, static_cast<std::uint16_t>(a.se ^ SIGN));
+  }
   friend constexpr SoftExt operator+(const SoftExt a) { return a; }
-  friend constexpr SoftExt abs(const SoftExt a) { return from_bits(a.m, static_cast<std::uint16_t>(a.se & EXPMAX)); }
+  friend constexpr SoftExt abs(const SoftExt a) {
+    return from_bits(a.m, static_cast<std::uint16_t>(a.se & EXPMAX));
+  }
 
   friend OSCILLG_SOFT_INLINE constexpr SoftExt operator+(const SoftExt a, const SoftExt b) {
     return add(a, b, 0);
@@ -189,7 +194,9 @@ class SoftExt {
   OSCILLG_SOFT_INLINE constexpr SoftExt canonical() const {
     return from_bits(m, static_cast<std::uint16_t>(se | (biased() == 0 && m >= TOP ? 1 : 0)));
   }
-  static constexpr SoftExt default_nan() { return from_bits(ext_format::DEFAULT_NAN_SIGNIFICAND, ext_format::DEFAULT_NAN_SIGN_EXPONENT); }
+  static constexpr SoftExt default_nan() {
+    return from_bits(ext_format::DEFAULT_NAN_SIGNIFICAND, ext_format::DEFAULT_NAN_SIGN_EXPONENT);
+  }
   static constexpr SoftExt infinity(const std::uint32_t sign) {
     return from_bits(TOP, static_cast<std::uint16_t>(sign | EXPMAX));
   }
@@ -558,6 +565,10 @@ class SoftExt {
     return (ka < kb) != an ? -1 : 1;
   }
 
+
+ private:
+  std::uint64_t m = 0;   // significand
+  std::uint16_t se = 0;  // sign and biased exponent
 };
 
 
@@ -574,7 +585,7 @@ constexpr SoftExt sqrt(const SoftExt a) {
   if (a.is_zero()) return a;  // sqrt(-0) is -0
   if (a.negative()) return SoftExt::default_nan();
   if (e == SoftExt::EXPMAX) return a;
-  std::uint64_t m = a.m;
+  std::uint64_t m = a.significand();
   SoftExt::normalise(e, m);
   // value = (m / 2^63) * 2^u with u = e - BIAS
   const std::int32_t u = e - SoftExt::BIAS;

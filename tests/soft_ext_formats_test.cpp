@@ -32,7 +32,9 @@ constexpr std::uint64_t DEFAULT_NAN_64 = 0xfff8000000000000;
 constexpr std::uint32_t DEFAULT_NAN_32 = 0xffc00000;
 constexpr unsigned UNORDERED = 2;  // of the comparison masks below: only != holds
 
-constexpr ExtBits bits(const SoftExt a) { return {a.se, a.m}; }
+constexpr ExtBits bits(const SoftExt a) {
+  return {a.sign_exponent(), a.significand()};
+}
 constexpr SoftExt soft(const ExtBits b) { return SoftExt::from_bits(b.significand, b.sign_exponent); }
 
 std::string show(const ExtBits b) {
@@ -410,7 +412,8 @@ TEST(SoftExtFormats, LayoutHelpersOnTheUnaryTable) {
   for (const UnaryRow& row : UNARY) {
     const std::uint16_t se = row.a.sign_exponent;
     const std::uint64_t m = row.a.significand;
-    const bool listed = std::find(std::begin(INVALID), std::end(INVALID), row.a) != std::end(INVALID);
+    const bool listed =
+        std::find(std::begin(INVALID), std::end(INVALID), row.a) != std::end(INVALID);
     EXPECT_EQ(ext_format::invalid_operand(se, m), listed) << show(row.a);
     if (listed) {
       ++invalid;
@@ -430,7 +433,8 @@ TEST(SoftExtFormats, LayoutConstantsAreTheX87s) {
   const ExtBits one = x87::from_double(1.0);
   const ExtBits zero = x87::from_double(0.0);
   EXPECT_EQ(one, (ExtBits{static_cast<std::uint16_t>(BIAS), INTEGER_BIT}));
-  EXPECT_EQ(x87::from_double(-0x1p-3), (ExtBits{static_cast<std::uint16_t>(SIGN | (BIAS - 3)), INTEGER_BIT}));
+  EXPECT_EQ(x87::from_double(-0x1p-3),
+            (ExtBits{static_cast<std::uint16_t>(SIGN | (BIAS - 3)), INTEGER_BIT}));
   EXPECT_EQ(x87::div(x87::from_double(-1.0), zero),
             (ExtBits{static_cast<std::uint16_t>(SIGN | EXPMAX), INTEGER_BIT}));
   EXPECT_EQ(x87::div(zero, zero), (ExtBits{DEFAULT_NAN_SIGN_EXPONENT, DEFAULT_NAN_SIGNIFICAND}));

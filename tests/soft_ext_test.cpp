@@ -46,7 +46,7 @@ using ext_format::EXPMAX;
 constexpr std::int64_t PAIRS = 10'000'000;        // per operation against the reference
 constexpr std::int64_t MPFR_CROSS = 200'000;      // MPFR against the x87, where there is one
 
-ExtBits bits(const SoftExt a) { return {a.se, a.m}; }
+ExtBits bits(const SoftExt a) { return {a.sign_exponent(), a.significand()}; }
 SoftExt soft(const ExtBits b) { return SoftExt::from_bits(b.significand, b.sign_exponent); }
 bool is_nan(const ExtBits b) { return ext_format::is_nan(b.sign_exponent, b.significand); }
 bool same(const ExtBits a, const ExtBits b) { return a == b || (is_nan(a) && is_nan(b)); }
@@ -742,7 +742,7 @@ TEST(SoftExt, KnownRoundings) {
   EXPECT_EQ(bits(least * SoftExt(0.5)), bits(SoftExt(0.0)));
   EXPECT_EQ(bits(least * SoftExt(0.75)), bits(least));
   constexpr SoftExt folded(1.4);  // construction from a double is a constant expression
-  static_assert(folded.m == 0xb333333333333000ull && folded.se == BIAS);
+  static_assert(folded.significand() == 0xb333333333333000ull && folded.sign_exponent() == BIAS);
 }
 
 // Sums and differences at the edges of the addition's paths, each against
@@ -980,8 +980,9 @@ TEST(SoftDivisorVsReference, ManyDividendsPerDivisor) {
 // Preparing a divisor and dividing by it are constant expressions, as
 // SoftExt's operations are.
 constexpr SoftDivisor THREE(SoftExt(3.0));
-static_assert((SoftExt(1.0) / THREE).m == (SoftExt(1.0) / SoftExt(3.0)).m &&
-              (SoftExt(1.0) / THREE).se == (SoftExt(1.0) / SoftExt(3.0)).se);
+static_assert((SoftExt(1.0) / THREE).significand() == (SoftExt(1.0) / SoftExt(3.0)).significand() &&
+              (SoftExt(1.0) / THREE).sign_exponent() ==
+                  (SoftExt(1.0) / SoftExt(3.0)).sign_exponent());
 
 }  // namespace
 }  // namespace oscillg
