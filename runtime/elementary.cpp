@@ -31,6 +31,7 @@
 
 #include "runtime/elementary_internal.hpp"
 #include "runtime/elementary_tables.hpp"
+#include "runtime/ext_format.hpp"
 
 #include "runtime/extended.hpp"
 #include "runtime/power.hpp"
@@ -43,7 +44,7 @@ namespace oscillg {
 
 ExtBits bits_of(const ext value) {
 #if OSCILLG_ARITHMETIC_SOFTWARE
-  return {value.se, value.m};
+  return {value.sign_exponent(), value.significand()};
 #else
   ExtBits b{};
   std::memcpy(&b.significand, &value, sizeof b.significand);
@@ -68,7 +69,12 @@ namespace {
 constexpr mpfr_prec_t PRECISION = 64;
 constexpr mpfr_exp_t EMIN = -16444;
 constexpr mpfr_exp_t EMAX = 16384;
-constexpr std::int32_t BIAS = 16383;
+using ext_format::BIAS;
+using ext_format::EXPMAX;
+using ext_format::SIGN;
+using ext_format::INTEGER_BIT;
+constexpr ExtBits DEFAULT_NAN{ext_format::DEFAULT_NAN_SIGN_EXPONENT,
+                              ext_format::DEFAULT_NAN_SIGNIFICAND};
 
 // MPFR keeps caches per thread (constants such as pi and log 2 that sin and
 // pow compute once); a thread that has used the functions frees its own when
@@ -114,9 +120,9 @@ class X87Range {
 // least normal binade).
 void elementary::to_mpfr(mpfr_ptr to, const ext value) {
   const ExtBits b = bits_of(value);
-  const bool negative = (b.sign_exponent >> 15) != 0;
-  const std::int32_t e = b.sign_exponent & 0x7fff;
-  if (e == 0x7fff) {
+  const bool negative = ext_format::negative(b.sign_exponent);
+  const std::int32_t e = ext_format::biased_exponent(b.sign_exponent);
+  if (e == EXPMAX) {
     if ((b.significand << 1) != 0) {
       mpfr_set_nan(to);
     } else {
@@ -134,9 +140,9 @@ void elementary::to_mpfr(mpfr_ptr to, const ext value) {
 
 // Exact for a value already rounded to the format (64 bits, subnormalised).
 ext elementary::from_mpfr(mpfr_srcptr from) {
-  const std::uint16_t sign = mpfr_signbit(from) ? 0x8000 : 0;
-  if (mpfr_nan_p(from)) return from_bits({0xffff, 0xc000000000000000ull});
-  if (mpfr_inf_p(from)) return from_bits({static_cast<std::uint16_t>(sign | 0x7fff), 1ull << 63});
+  const std::uint16_t sign = mpfr_signbit(from) ? SIGN : 0;
+  if (mpfr_nan_p(from)) return from_bits(DEFAULT_NAN);
+  if (mpfr_inf_p(from)) return from_bits({static_cast<std::uint16_t>(sign | EXPMAX), INTEGER_BIT});
   if (mpfr_zero_p(from)) return from_bits({sign, 0});
   const mpfr_exp_t x = mpfr_get_exp(from);  // |from| in [2^(x-1), 2^x)
   MPFR_DECL_INIT(scaled, PRECISION);
@@ -210,25 +216,23 @@ std::uint64_t divide(const std::uint64_t hi, const std::uint64_t lo, const std::
 
 // The exponents with a fast path, as the format's bits.
 constexpr ExtBits ONE_AND_A_HALF{0x3fff, 0xc000000000000000ull};
-constexpr ExtBits ONE_HALF{0x3ffe, 1ull << 63};
-constexpr ExtBits TWO{0x4000, 1ull << 63};
-constexpr ExtBits ONE{0x3fff, 1ull << 63};
+constexpr ExtBits ONE_HALF{0x3ffe, INTEGER_BIT};
+constexpr ExtBits TWO{0x4000, INTEGER_BIT};
+constexpr ExtBits ONE{0x3fff, INTEGER_BIT};
 
-// The patterns the x87 takes as invalid operands, and its answer to them:
-// a nonzero exponent field with the integer bit clear (unnormals,
-// pseudo-infinities and pseudo-NaNs) gives the default NaN.
-constexpr ExtBits DEFAULT_NAN{0xffff, 0xc000000000000000ull};
+// The patterns the x87 takes as invalid operands (unnormals,
+// pseudo-infinities and pseudo-NaNs) give the default NaN.
 constexpr bool invalid_operand(const ExtBits b) {
-  return (b.sign_exponent & 0x7fff) != 0 && (b.significand >> 63) == 0;
+  return ext_format::invalid_operand(b.sign_exponent, b.significand);
 }
 
 }  // namespace
 
 bool detail::three_halves(const ext q, ThreeHalves& t) {
   const ExtBits b = bits_of(q);
-  const std::int32_t e = b.sign_exponent;  // a negative q has the sign bit: e > 0x7ffe
+  const std::int32_t e = b.sign_exponent;  // a negative q has the sign bit: e > EXPMAX - 1
   const std::uint64_t m = b.significand;
-  if (e < 1 || e > 0x7ffe || (m >> 63) == 0) return false;
+  if (e < 1 || e > EXPMAX - 1 || !ext_format::integer_bit(m)) return false;
   // q = (m / 2^63) 2^u; sqrt(q) = sqrt(R) 2^(half - 63), sqrt(R) in [2^63, 2^64).
   const std::int32_t u = e - BIAS;
   const bool odd = (u & 1) != 0;
@@ -292,11 +296,11 @@ ext detail::pow_three_halves(const ext q, const std::int32_t margin_log2, PowPat
     if (decided) {
       std::uint64_t significand = top + (up ? 1 : 0);
       if (significand == 0) {  // rounded up to 2^64
-        significand = 1ull << 63;
+        significand = INTEGER_BIT;
         ++E;
       }
       const std::int32_t biased = E + BIAS;
-      if (biased >= 1 && biased <= 0x7ffe) {  // normal; the rest is MPFR's
+      if (biased >= 1 && biased <= EXPMAX - 1) {  // normal; the rest is MPFR's
         if (path != nullptr) *path = PowPath::Fast;
         return from_bits({static_cast<std::uint16_t>(biased), significand});
       }
@@ -444,12 +448,12 @@ constexpr std::int32_t TINY_REDUCED = -72;  // the least exponent of r the sine 
 }  // namespace
 
 bool exp_approximation(const ExtBits x, Approximation& a) {
-  const std::int32_t e = x.sign_exponent & 0x7fff;
-  const bool negative = (x.sign_exponent >> 15) != 0;
+  const std::int32_t e = ext_format::biased_exponent(x.sign_exponent);
+  const bool negative = ext_format::negative(x.sign_exponent);
   const u64 m = x.significand;
   // Zero, subnormals, |x| >= 2^14, infinities, NaN and the encodings without
   // the integer bit are not taken; nor |x| > 11355.
-  if (e == 0 || e > BIAS + 13 || (m >> 63) == 0) return false;
+  if (e == 0 || e > BIAS + 13 || !ext_format::integer_bit(m)) return false;
   if (e == BIAS + 13 && m > XMAX) return false;
   const std::int32_t E = e - BIAS - 63;  // |x| = m 2^E, E <= -50
   const std::int32_t up = E + 134;
@@ -488,12 +492,12 @@ bool exp_approximation(const ExtBits x, Approximation& a) {
 }
 
 bool sin_approximation(const ExtBits x, Approximation& a) {
-  const std::int32_t e = x.sign_exponent & 0x7fff;
-  const bool negative = (x.sign_exponent >> 15) != 0;
+  const std::int32_t e = ext_format::biased_exponent(x.sign_exponent);
+  const bool negative = ext_format::negative(x.sign_exponent);
   const u64 m = x.significand;
   // Zero, subnormals, |x| >= 64, infinities, NaN and the encodings without
   // the integer bit are not taken.
-  if (e == 0 || e > BIAS + 5 || (m >> 63) == 0) return false;
+  if (e == 0 || e > BIAS + 5 || !ext_format::integer_bit(m)) return false;
   const std::int32_t E = e - BIAS - 63;  // |x| = m 2^E
   u128 R;
   std::int32_t qr;  // |r| = R 2^(qr - 127)
@@ -567,8 +571,8 @@ bool round_approximation(const Approximation& a, ExtBits& out) {
     significand = HALF;
     ++biased;
   }
-  if (biased <= 0 || biased >= 0x7fff) return false;
-  out = {static_cast<std::uint16_t>((a.negative ? 0x8000 : 0) | biased), significand};
+  if (biased <= 0 || biased >= EXPMAX) return false;
+  out = {static_cast<std::uint16_t>((a.negative ? SIGN : 0) | biased), significand};
   return true;
 }
 

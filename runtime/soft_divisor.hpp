@@ -29,7 +29,7 @@ class SoftDivisor {
   using u128 = SoftExt::u128;
 
   constexpr explicit SoftDivisor(const SoftExt b) : value_(b) {
-    const std::uint64_t m = b.m;
+    const std::uint64_t m = b.significand();
     // Zeros, subnormals, infinities and NaN are left to SoftExt's division
     // (and so are unnormals, which SoftExt does not compute with).
     if (!SoftExt::normal(b.biased()) || m < SoftExt::TOP) return;
@@ -52,8 +52,11 @@ class SoftDivisor {
     const std::int32_t ea = a.biased();
     // One test for a prepared divisor and a dividend with its integer bit
     // set (an unnormal has it clear).
-    if (!SoftExt::normal(ea) || (a.m & integer_bit_) == 0) [[unlikely]] return quotient_slow(a);
-    return quotient_core((a.se ^ value_.se) & 0x8000u, ea - value_.biased() + SoftExt::BIAS, a.m);
+    if (!SoftExt::normal(ea) || (a.significand() & integer_bit_) == 0) [[unlikely]] {
+      return quotient_slow(a);
+    }
+    return quotient_core((a.sign_exponent() ^ value_.sign_exponent()) & SoftExt::SIGN,
+                         ea - value_.biased() + SoftExt::BIAS, a.significand());
   }
 
  private:

@@ -1,15 +1,12 @@
 // SoftExt: the x87 80-bit extended format in software.
 //
-// A value is held as the x87 holds it in memory: a 64-bit significand with an
-// explicit integer bit and a 16-bit word of sign (bit 15) and biased exponent
-// (bits 0-14, bias 16383). Biased exponent 0 holds zero and the subnormals
-// (value = significand * 2^-16445); 0x7fff holds the infinities (significand
-// 2^63) and the NaNs. Every other exponent holds a normal number, integer bit
-// set: value = significand * 2^(exponent - 16383 - 63).
+// A value is held as the x87 holds it in memory, in the layout of
+// runtime/ext_format.hpp: a 64-bit significand with an explicit integer bit
+// and a 16-bit word of sign and biased exponent.
 //
 // from_bits takes any 80-bit pattern, and the others are handled as the x87
 // (80387 and later) handles them. A pattern with a nonzero exponent field
-// and the integer bit clear (an unnormal; with exponent 0x7fff a
+// and the integer bit clear (an unnormal; with exponent EXPMAX a
 // pseudo-infinity or pseudo-NaN) is an invalid operand: + - * / and sqrt
 // give the default NaN, comparisons are unordered, narrowing gives the
 // default NaN of the narrower format and truncation gives INT32_MIN. A
@@ -43,6 +40,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "runtime/ext_format.hpp"
+
 // The fast paths are forced inline: a call per operation would cost more
 // than the operation. The rare paths are kept out of line.
 #if defined(__GNUC__) || defined(__clang__)
@@ -58,13 +57,11 @@ namespace oscillg {
 class SoftExt {
  public:
   using u128 = unsigned __int128;
-  static constexpr std::int32_t BIAS = 16383;
-  static constexpr std::int32_t EXPMAX = 0x7fff;   // biased exponent of inf and NaN
-  static constexpr std::uint64_t TOP = 1ull << 63;  // the integer bit
-  static constexpr std::uint64_t QUIET = 1ull << 62;
-
-  std::uint64_t m = 0;   // significand
-  std::uint16_t se = 0;  // sign and biased exponent
+  static constexpr std::int32_t BIAS = ext_format::BIAS;
+  static constexpr std::int32_t EXPMAX = ext_format::EXPMAX;  // biased exponent of inf and NaN
+  static constexpr std::uint32_t SIGN = ext_format::SIGN;
+  static constexpr std::uint64_t TOP = ext_format::INTEGER_BIT;
+  static constexpr std::uint64_t QUIET = ext_format::QUIET_BIT;
 
   constexpr SoftExt() = default;
   constexpr SoftExt(const double d) : SoftExt(from_double(d)) {}
@@ -113,22 +110,32 @@ class SoftExt {
     return std::bit_cast<float>(static_cast<std::uint32_t>(narrow_slow(m, se, 24, 8)));
   }
 
-  constexpr bool negative() const { return (se >> 15) != 0; }
-  constexpr std::int32_t biased() const { return se & EXPMAX; }
-  constexpr bool is_nan() const { return biased() == EXPMAX && (m << 1) != 0; }
+  // The format's two words.
+  constexpr std::uint64_t significand() const { return m; }
+  constexpr std::uint16_t sign_exponent() const { return se; }
+
+  constexpr bool negative() const { return ext_format::negative(se); }
+  constexpr std::int32_t biased() const { return ext_format::biased_exponent(se); }
+  constexpr bool is_nan() const { return ext_format::is_nan(se, m); }
   // An invalid operand to the x87: a nonzero exponent field with the
   // integer bit clear (unnormal, pseudo-infinity, pseudo-NaN).
-  OSCILLG_SOFT_INLINE constexpr bool unsupported() const { return biased() != 0 && m < TOP; }
+  OSCILLG_SOFT_INLINE constexpr bool unsupported() const {
+    return ext_format::invalid_operand(se, m);
+  }
 
-  friend constexpr SoftExt operator-(const SoftExt a) { return from_bits(a.m, a.se ^ 0x8000); }
+  friend constexpr SoftExt operator-(const SoftExt a) {
+    return from_bits(a.m, static_cast<std::uint16_t>(a.se ^ SIGN));
+  }
   friend constexpr SoftExt operator+(const SoftExt a) { return a; }
-  friend constexpr SoftExt abs(const SoftExt a) { return from_bits(a.m, a.se & 0x7fff); }
+  friend constexpr SoftExt abs(const SoftExt a) {
+    return from_bits(a.m, static_cast<std::uint16_t>(a.se & EXPMAX));
+  }
 
   friend OSCILLG_SOFT_INLINE constexpr SoftExt operator+(const SoftExt a, const SoftExt b) {
     return add(a, b, 0);
   }
   friend OSCILLG_SOFT_INLINE constexpr SoftExt operator-(const SoftExt a, const SoftExt b) {
-    return add(a, b, 0x8000);
+    return add(a, b, SIGN);
   }
   friend OSCILLG_SOFT_INLINE constexpr SoftExt operator*(const SoftExt a, const SoftExt b) {
     return mul(a, b);
@@ -187,7 +194,9 @@ class SoftExt {
   OSCILLG_SOFT_INLINE constexpr SoftExt canonical() const {
     return from_bits(m, static_cast<std::uint16_t>(se | (biased() == 0 && m >= TOP ? 1 : 0)));
   }
-  static constexpr SoftExt default_nan() { return from_bits(TOP | QUIET, 0xffff); }
+  static constexpr SoftExt default_nan() {
+    return from_bits(ext_format::DEFAULT_NAN_SIGNIFICAND, ext_format::DEFAULT_NAN_SIGN_EXPONENT);
+  }
   static constexpr SoftExt infinity(const std::uint32_t sign) {
     return from_bits(TOP, static_cast<std::uint16_t>(sign | EXPMAX));
   }
@@ -275,7 +284,7 @@ class SoftExt {
 
   OSCILLG_SOFT_INLINE static constexpr SoftExt from_int32(const std::int32_t i) {
     if (i == 0) return SoftExt();
-    const std::uint16_t sign = i < 0 ? 0x8000 : 0;
+    const std::uint16_t sign = i < 0 ? SIGN : 0;
     const std::uint64_t u = i < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(i))
                                   : static_cast<std::uint64_t>(i);
     const int z = std::countl_zero(u);
@@ -290,7 +299,7 @@ class SoftExt {
     const std::uint64_t sign = static_cast<std::uint64_t>(se >> 15) << (p + w - 1);
     const std::int32_t bias = (1 << (w - 1)) - 1;
     const std::uint64_t inf = static_cast<std::uint64_t>((1 << w) - 1) << (p - 1);
-    std::int32_t e = se & EXPMAX;
+    std::int32_t e = ext_format::biased_exponent(se);
     if (e != 0 && m < TOP) return (1ull << (p + w - 1)) | inf | (1ull << (p - 2));  // default NaN
     std::uint64_t mm = m;
     if (e == EXPMAX) {
@@ -331,8 +340,8 @@ class SoftExt {
     b.se = static_cast<std::uint16_t>(b.se ^ flip);
     std::int32_t ea = a.biased();
     std::int32_t eb = b.biased();
-    const std::uint32_t sa = a.se & 0x8000u;
-    const std::uint32_t sb = b.se & 0x8000u;
+    const std::uint32_t sa = a.se & SIGN;
+    const std::uint32_t sb = b.se & SIGN;
     if (ea == EXPMAX) {
       if (eb == EXPMAX && sa != sb) return default_nan();  // inf - inf
       return a;
@@ -353,7 +362,7 @@ class SoftExt {
     if (a.unsupported() || b.unsupported()) return default_nan();
     if (a.is_nan()) return quiet(a);
     if (b.is_nan()) return quiet(b);
-    const std::uint32_t sign = (a.se ^ b.se) & 0x8000u;
+    const std::uint32_t sign = (a.se ^ b.se) & SIGN;
     std::int32_t ea = a.biased();
     std::int32_t eb = b.biased();
     if (ea == EXPMAX || eb == EXPMAX) {
@@ -371,7 +380,7 @@ class SoftExt {
     if (a.unsupported() || b.unsupported()) return default_nan();
     if (a.is_nan()) return quiet(a);
     if (b.is_nan()) return quiet(b);
-    const std::uint32_t sign = (a.se ^ b.se) & 0x8000u;
+    const std::uint32_t sign = (a.se ^ b.se) & SIGN;
     std::int32_t ea = a.biased();
     std::int32_t eb = b.biased();
     if (ea == EXPMAX) return eb == EXPMAX ? default_nan() : infinity(sign);
@@ -458,7 +467,7 @@ class SoftExt {
     const std::int32_t ea = a.biased();
     const std::int32_t eb = b.biased();
     if (both_normal(a, b)) [[likely]] {
-      return add_core(a.se & 0x8000u, ea, a.m, (b.se & 0x8000u) ^ flip, eb, b.m);
+      return add_core(a.se & SIGN, ea, a.m, (b.se & SIGN) ^ flip, eb, b.m);
     }
     return add_slow(a, b, flip);
   }
@@ -479,7 +488,7 @@ class SoftExt {
     const std::int32_t ea = a.biased();
     const std::int32_t eb = b.biased();
     if (both_normal(a, b)) [[likely]] {
-      return mul_core((a.se ^ b.se) & 0x8000u, ea + eb - BIAS, a.m, b.m);
+      return mul_core((a.se ^ b.se) & SIGN, ea + eb - BIAS, a.m, b.m);
     }
     return mul_slow(a, b);
   }
@@ -521,7 +530,7 @@ class SoftExt {
     const std::int32_t ea = a.biased();
     const std::int32_t eb = b.biased();
     if (both_normal(a, b)) [[likely]] {
-      return div_core((a.se ^ b.se) & 0x8000u, ea - eb + BIAS, a.m, b.m);
+      return div_core((a.se ^ b.se) & SIGN, ea - eb + BIAS, a.m, b.m);
     }
     return div_slow(a, b);
   }
@@ -556,6 +565,10 @@ class SoftExt {
     return (ka < kb) != an ? -1 : 1;
   }
 
+
+ private:
+  std::uint64_t m = 0;   // significand
+  std::uint16_t se = 0;  // sign and biased exponent
 };
 
 
@@ -572,7 +585,7 @@ constexpr SoftExt sqrt(const SoftExt a) {
   if (a.is_zero()) return a;  // sqrt(-0) is -0
   if (a.negative()) return SoftExt::default_nan();
   if (e == SoftExt::EXPMAX) return a;
-  std::uint64_t m = a.m;
+  std::uint64_t m = a.significand();
   SoftExt::normalise(e, m);
   // value = (m / 2^63) * 2^u with u = e - BIAS
   const std::int32_t u = e - SoftExt::BIAS;

@@ -34,6 +34,7 @@
 
 #include "runtime/elementary_internal.hpp"
 #include "runtime/elementary_tables.hpp"
+#include "runtime/ext_format.hpp"
 #include "runtime/extended.hpp"
 
 #define MPFR_USE_INTMAX_T 1
@@ -44,7 +45,8 @@ namespace {
 
 using elementary::Approximation;
 using elementary::u128;
-constexpr std::int32_t BIAS = 16383;
+using ext_format::BIAS;
+using ext_format::EXPMAX;
 constexpr mpfr_prec_t EXACT = 256;  // the precision of the "exact" values
 
 std::string show(const ExtBits b) {
@@ -56,7 +58,7 @@ std::string show(const ExtBits b) {
 // A finite value of the format into MPFR, exactly (precision 64 or more); the
 // tests' own, so that their exact values do not rest on elementary::to_mpfr.
 void set_exact(mpfr_ptr to, const ExtBits b) {
-  const std::int32_t e = b.sign_exponent & 0x7fff;
+  const std::int32_t e = ext_format::biased_exponent(b.sign_exponent);
   mpfr_set_uj_2exp(to, b.significand, (e == 0 ? 1 : e) - BIAS - 63, MPFR_RNDN);
   if ((b.sign_exponent & 0x8000) != 0) mpfr_neg(to, to, MPFR_RNDN);
 }
@@ -127,7 +129,7 @@ ExtBits bits_of_double(const double d) { return bits_of(ext(d)); }
 // Random low bits below a double's 53, within the binade: a full 64-bit significand.
 ExtBits widen_randomly(const double d, std::mt19937_64& rng) {
   ExtBits b = bits_of_double(d);
-  if ((b.sign_exponent & 0x7fff) != 0) b.significand |= rng() & 0x7ff;
+  if ((b.sign_exponent & EXPMAX) != 0) b.significand |= rng() & 0x7ff;
   return b;
 }
 // x uniform in [lo, hi], a double for even i and a full significand for odd i.
@@ -151,7 +153,7 @@ ExtBits step(ExtBits b, const std::int64_t n) {
     b.significand = (m >> 1) | (1ull << 63);
     ++b.sign_exponent;
   } else if (n < 0 && (m >> 63) == 0) {  // below 2^63: the binade below, or subnormal
-    const bool least_normal = (b.sign_exponent & 0x7fff) == 1;
+    const bool least_normal = (b.sign_exponent & EXPMAX) == 1;
     b.significand = least_normal ? m : m << 1;
     --b.sign_exponent;
   } else {
@@ -494,7 +496,7 @@ void check_edge(const EdgeCase& c) {
   const ExtBits got = bits_of(c.f->call(x));
   const std::uint64_t slow = elementary::slow_path_count() - before;
   const ExtBits expected = bits_of(c.f->mpfr(x));
-  const bool nan = (expected.sign_exponent & 0x7fff) == 0x7fff && (expected.significand << 1) != 0;
+  const bool nan = (expected.sign_exponent & EXPMAX) == EXPMAX && (expected.significand << 1) != 0;
   if (nan) {
     EXPECT_FALSE(from_bits(got) == from_bits(got)) << c.what;
   } else {
@@ -782,7 +784,7 @@ testing::AssertionResult rounded_as_mpfr(const Function& f, const ExtBits x) {
   const int ternary = mpfr_check_range(want, f.exact(want, a, MPFR_RNDN), MPFR_RNDN);
   mpfr_subnormalize(want, ternary, MPFR_RNDN);
   set_exact(value, got);
-  const bool canonical = ((got.sign_exponent & 0x7fff) == 0) == ((got.significand >> 63) == 0);
+  const bool canonical = ((got.sign_exponent & EXPMAX) == 0) == ((got.significand >> 63) == 0);
   if (canonical && mpfr_equal_p(value, want) &&
       (mpfr_signbit(value) != 0) == (mpfr_signbit(want) != 0)) {
     return testing::AssertionSuccess();

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "runtime/elementary_internal.hpp"
+#include "runtime/ext_format.hpp"
 #include "runtime/extended.hpp"
 #include "runtime/power.hpp"
 
@@ -34,8 +35,9 @@
 namespace oscillg {
 namespace {
 
-constexpr std::int32_t BIAS = 16383;
-constexpr std::uint64_t TOP = 1ull << 63;
+using ext_format::BIAS;
+using ext_format::EXPMAX;
+constexpr std::uint64_t TOP = ext_format::INTEGER_BIT;
 constexpr std::int64_t UNIT_INTERVAL_CASES = 1'000'000;  // per shard, 10 shards
 constexpr std::int64_t WHOLE_RANGE_CASES = 250'000;      // per shard, 4 shards
 
@@ -72,9 +74,9 @@ ExtBits normal(Gen& g, std::int32_t e) {
 ExtBits any_value(Gen& g) {
   const auto se = static_cast<std::uint16_t>(g.next());
   std::uint64_t m = g.next();
-  if ((se & 0x7fff) != 0) m |= TOP;
-  if (g.below(64) == 0) m = (se & 0x7fff) == 0 || (se & 0x7fff) == 0x7fff ? 0 : TOP;
-  if ((se & 0x7fff) == 0x7fff && g.below(2) == 0) m = TOP;  // infinity
+  if ((se & EXPMAX) != 0) m |= TOP;
+  if (g.below(64) == 0) m = (se & EXPMAX) == 0 || (se & EXPMAX) == EXPMAX ? 0 : TOP;
+  if ((se & EXPMAX) == EXPMAX && g.below(2) == 0) m = TOP;  // infinity
   return {se, m};
 }
 

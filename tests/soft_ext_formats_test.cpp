@@ -7,10 +7,11 @@
 //
 // The expected bits are in the tables, recorded from the x87, so that the
 // tests run the same on every platform; where there is an x87 (x86 with
-// GCC or Clang, runtime/x87.hpp), each expected result is also checked
+// GCC or Clang, tests/x87.hpp), each expected result is also checked
 // against it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cinttypes>
 #include <cstdint>
@@ -18,9 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/ext_format.hpp"
 #include "runtime/soft_divisor.hpp"
 #include "runtime/soft_ext.hpp"
-#include "runtime/x87.hpp"
+#include "tests/x87.hpp"
 
 namespace oscillg {
 namespace {
@@ -30,7 +32,9 @@ constexpr std::uint64_t DEFAULT_NAN_64 = 0xfff8000000000000;
 constexpr std::uint32_t DEFAULT_NAN_32 = 0xffc00000;
 constexpr unsigned UNORDERED = 2;  // of the comparison masks below: only != holds
 
-constexpr ExtBits bits(const SoftExt a) { return {a.se, a.m}; }
+constexpr ExtBits bits(const SoftExt a) {
+  return {a.sign_exponent(), a.significand()};
+}
 constexpr SoftExt soft(const ExtBits b) { return SoftExt::from_bits(b.significand, b.sign_exponent); }
 
 std::string show(const ExtBits b) {
@@ -398,6 +402,46 @@ TEST(SoftExtFormats, InvalidOperandsInTheUnaryTable) {
   }
   EXPECT_EQ(found, static_cast<int>(std::size(INVALID)));
 }
+
+// The helpers of runtime/ext_format.hpp on every pattern of the unary table:
+// invalid_operand holds for exactly the invalid operands, is_nan for the
+// other patterns that narrow to a NaN, negative for those whose binary64
+// narrowing has the sign bit.
+TEST(SoftExtFormats, LayoutHelpersOnTheUnaryTable) {
+  int invalid = 0;
+  for (const UnaryRow& row : UNARY) {
+    const std::uint16_t se = row.a.sign_exponent;
+    const std::uint64_t m = row.a.significand;
+    const bool listed =
+        std::find(std::begin(INVALID), std::end(INVALID), row.a) != std::end(INVALID);
+    EXPECT_EQ(ext_format::invalid_operand(se, m), listed) << show(row.a);
+    if (listed) {
+      ++invalid;
+      continue;
+    }
+    const double narrowed = std::bit_cast<double>(row.narrow64);
+    EXPECT_EQ(ext_format::is_nan(se, m), narrowed != narrowed) << show(row.a);
+    EXPECT_EQ(ext_format::negative(se), (row.narrow64 >> 63) != 0) << show(row.a);
+  }
+  EXPECT_EQ(invalid, static_cast<int>(std::size(INVALID)));
+}
+
+#if OSCILLG_HAVE_X87
+// The layout's constants against the x87's own patterns.
+TEST(SoftExtFormats, LayoutConstantsAreTheX87s) {
+  using namespace ext_format;
+  const ExtBits one = x87::from_double(1.0);
+  const ExtBits zero = x87::from_double(0.0);
+  EXPECT_EQ(one, (ExtBits{static_cast<std::uint16_t>(BIAS), INTEGER_BIT}));
+  EXPECT_EQ(x87::from_double(-0x1p-3),
+            (ExtBits{static_cast<std::uint16_t>(SIGN | (BIAS - 3)), INTEGER_BIT}));
+  EXPECT_EQ(x87::div(x87::from_double(-1.0), zero),
+            (ExtBits{static_cast<std::uint16_t>(SIGN | EXPMAX), INTEGER_BIT}));
+  EXPECT_EQ(x87::div(zero, zero), (ExtBits{DEFAULT_NAN_SIGN_EXPONENT, DEFAULT_NAN_SIGNIFICAND}));
+  EXPECT_EQ(x87::add(ExtBits{static_cast<std::uint16_t>(EXPMAX), INTEGER_BIT | 1}, one),
+            (ExtBits{static_cast<std::uint16_t>(EXPMAX), INTEGER_BIT | QUIET_BIT | 1}));
+}
+#endif
 
 // sqrt of an unnormal returns the default NaN at every exponent field, for
 // significands from 0 to just below the integer bit. Its run-time path

@@ -5,7 +5,7 @@
 // quotients by a double, results near a rounding boundary of double after the
 // extended rounding, subnormals, overflow, zeros, infinities and NaN).
 //
-// The reference is the x87 itself where there is one (runtime/x87.hpp).
+// The reference is the x87 itself where there is one (tests/x87.hpp).
 // Elsewhere it is GNU MPFR at precision 64 with the x87 exponent range and
 // mpfr_subnormalize, which is also cross-checked against the x87 here on a
 // smaller sample, so that the reference used on other platforms is itself
@@ -28,9 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/ext_format.hpp"
 #include "runtime/soft_divisor.hpp"
 #include "runtime/soft_ext.hpp"
-#include "runtime/x87.hpp"
+#include "tests/x87.hpp"
 
 #define MPFR_USE_INTMAX_T 1
 #include <mpfr.h>
@@ -39,14 +40,15 @@ namespace oscillg {
 namespace {
 
 using u128 = unsigned __int128;
-constexpr std::uint64_t TOP = 1ull << 63;
-constexpr std::int32_t BIAS = 16383;
+constexpr std::uint64_t TOP = ext_format::INTEGER_BIT;
+using ext_format::BIAS;
+using ext_format::EXPMAX;
 constexpr std::int64_t PAIRS = 10'000'000;        // per operation against the reference
 constexpr std::int64_t MPFR_CROSS = 200'000;      // MPFR against the x87, where there is one
 
-ExtBits bits(const SoftExt a) { return {a.se, a.m}; }
+ExtBits bits(const SoftExt a) { return {a.sign_exponent(), a.significand()}; }
 SoftExt soft(const ExtBits b) { return SoftExt::from_bits(b.significand, b.sign_exponent); }
-bool is_nan(const ExtBits b) { return (b.sign_exponent & 0x7fff) == 0x7fff && (b.significand << 1) != 0; }
+bool is_nan(const ExtBits b) { return ext_format::is_nan(b.sign_exponent, b.significand); }
 bool same(const ExtBits a, const ExtBits b) { return a == b || (is_nan(a) && is_nan(b)); }
 
 std::string show(const ExtBits b) {
@@ -121,8 +123,8 @@ class Mpfr {
 
   static void set(mpfr_ptr to, const ExtBits b) {
     const bool negative = (b.sign_exponent >> 15) != 0;
-    const std::int32_t e = b.sign_exponent & 0x7fff;
-    if (e == 0x7fff) {
+    const std::int32_t e = ext_format::biased_exponent(b.sign_exponent);
+    if (e == EXPMAX) {
       if ((b.significand << 1) != 0) mpfr_set_nan(to);
       else mpfr_set_inf(to, negative ? -1 : 1);
     } else if (b.significand == 0) {
@@ -138,7 +140,7 @@ class Mpfr {
     mpfr_subnormalize(r_, ternary, MPFR_RNDN);
     const std::uint16_t sign = mpfr_signbit(r_) ? 0x8000 : 0;
     if (mpfr_nan_p(r_)) return {0xffff, TOP | (TOP >> 1)};
-    if (mpfr_inf_p(r_)) return {static_cast<std::uint16_t>(sign | 0x7fff), TOP};
+    if (mpfr_inf_p(r_)) return {static_cast<std::uint16_t>(sign | EXPMAX), TOP};
     if (mpfr_zero_p(r_)) return {sign, 0};
     const mpfr_exp_t x = mpfr_get_exp(r_);
     mpfr_abs(scaled_, r_, MPFR_RNDN);
@@ -205,7 +207,7 @@ class Gen {
   // A finite value with biased exponent e, which may fall below 1 (a subnormal
   // then) or above the normal range (infinity then).
   ExtBits finite_or_edge(const std::int32_t e) {
-    if (e >= 0x7fff) return {static_cast<std::uint16_t>(sign() | 0x7fff), TOP};
+    if (e >= EXPMAX) return {static_cast<std::uint16_t>(sign() | EXPMAX), TOP};
     if (e >= 1) return normal(e);
     const std::int32_t shift = 1 - e;
     const std::uint64_t m = shift >= 64 ? 1 : significand() >> shift;
@@ -214,9 +216,9 @@ class Gen {
   ExtBits special() {
     switch (below(10)) {
       case 0: return {sign(), 0};                                    // zeros
-      case 1: return {static_cast<std::uint16_t>(sign() | 0x7fff), TOP};  // infinities
-      case 2: return {static_cast<std::uint16_t>(sign() | 0x7fff), TOP | (TOP >> 1) | (u64() >> 3)};
-      case 3: return {static_cast<std::uint16_t>(sign() | 0x7fff), TOP | ((u64() >> 2) | 1)};
+      case 1: return {static_cast<std::uint16_t>(sign() | EXPMAX), TOP};  // infinities
+      case 2: return {static_cast<std::uint16_t>(sign() | EXPMAX), TOP | (TOP >> 1) | (u64() >> 3)};
+      case 3: return {static_cast<std::uint16_t>(sign() | EXPMAX), TOP | ((u64() >> 2) | 1)};
       case 4: return {sign(), u64() >> (1 + below(63))};              // subnormal
       case 5: return {static_cast<std::uint16_t>(sign() | 1), TOP};   // smallest normal
       case 6: return {static_cast<std::uint16_t>(sign() | 0x7ffe), ~0ull};  // largest
@@ -285,12 +287,12 @@ void add_pair(Gen& g, ExtBits& a, ExtBits& b) {
     case 2: d = static_cast<std::int32_t>(g.below(140)); break;
     default: d = 63 + static_cast<std::int32_t>(g.below(3)); break;      // 63, 64, 65
   }
-  const std::int32_t eb = (a.sign_exponent & 0x7fff) - d;
+  const std::int32_t eb = (a.sign_exponent & EXPMAX) - d;
   b = g.finite_or_edge(eb);
   if (d <= 1 && g.below(2)) {  // nearly equal magnitudes
-    b.sign_exponent = static_cast<std::uint16_t>((a.sign_exponent & 0x7fff) | g.sign());
+    b.sign_exponent = static_cast<std::uint16_t>((a.sign_exponent & EXPMAX) | g.sign());
     b.significand = a.significand ^ (g.u64() >> (1 + g.below(63)));
-    if ((b.sign_exponent & 0x7fff) != 0) b.significand |= TOP;
+    if ((b.sign_exponent & EXPMAX) != 0) b.significand |= TOP;
   }
   if (d >= 62 && d <= 66 && g.below(2)) {  // b near half a unit of a, or a quarter
     const std::uint64_t nudge = g.u64() >> (40 + g.below(24));
@@ -401,7 +403,7 @@ ExtBits sqrt_operand(Gen& g) {
 // the bits below it at a tie, one unit either side, all ones or zero.
 ExtBits near_boundary(Gen& g, const int p, const std::int32_t e) {
   ExtBits a = g.finite_or_edge(e);
-  if ((a.sign_exponent & 0x7fff) == 0x7fff) return a;
+  if ((a.sign_exponent & EXPMAX) == EXPMAX) return a;
   const int cut = 64 - p;
   const std::uint64_t half = 1ull << (cut - 1);
   const std::uint64_t mask = (1ull << cut) - 1;
@@ -415,7 +417,7 @@ ExtBits near_boundary(Gen& g, const int p, const std::int32_t e) {
     default: low = g.u64() & mask; break;
   }
   a.significand = (a.significand & ~mask) | low;
-  if ((a.sign_exponent & 0x7fff) != 0) a.significand |= TOP;
+  if ((a.sign_exponent & EXPMAX) != 0) a.significand |= TOP;
   if (a.significand == 0) a.significand = 1;
   return a;
 }
@@ -658,7 +660,7 @@ TEST(SoftExtVsReference, TruncationToInt32) {
     ExtBits a;
     if (g.below(20) == 0) {
       a = g.below(2) ? g.special() : ExtBits{g.sign(), g.u64() >> 1};  // zeros, tiny values
-      if ((a.sign_exponent & 0x7fff) != 0 && (a.sign_exponent & 0x7fff) >= BIAS) a = {0, 0};
+      if ((a.sign_exponent & EXPMAX) != 0 && (a.sign_exponent & EXPMAX) >= BIAS) a = {0, 0};
     } else {  // |a| < 2^31, the range the conversion is used in
       a = g.normal(BIAS - 3 + static_cast<std::int32_t>(g.below(34)));
     }
@@ -684,8 +686,8 @@ TEST(SoftExtVsReference, Comparisons) {
       case 3: b = g.special(); break;
       default: b = g.finite_or_edge(g.exponent()); break;
     }
-    if ((b.sign_exponent & 0x7fff) != 0 && (b.sign_exponent & 0x7fff) != 0x7fff) b.significand |= TOP;
-    if ((b.sign_exponent & 0x7fff) == 0x7fff && b.significand < TOP) b.significand |= TOP;
+    if ((b.sign_exponent & EXPMAX) != 0 && (b.sign_exponent & EXPMAX) != EXPMAX) b.significand |= TOP;
+    if ((b.sign_exponent & EXPMAX) == EXPMAX && b.significand < TOP) b.significand |= TOP;
     if (g.below(2)) std::swap(a, b);
     const SoftExt x = soft(a);
     const SoftExt y = soft(b);
@@ -752,7 +754,7 @@ TEST(SoftExt, KnownRoundings) {
   EXPECT_EQ(bits(least * SoftExt(0.5)), bits(SoftExt(0.0)));
   EXPECT_EQ(bits(least * SoftExt(0.75)), bits(least));
   constexpr SoftExt folded(1.4);  // construction from a double is a constant expression
-  static_assert(folded.m == 0xb333333333333000ull && folded.se == BIAS);
+  static_assert(folded.significand() == 0xb333333333333000ull && folded.sign_exponent() == BIAS);
 }
 
 // Sums and differences at the edges of the addition's paths, each against
@@ -868,7 +870,7 @@ TEST(SoftDivisor, GivesTheQuotientOfSoftExtOnTheDivisionsPairs) {
 // A finite value of exponent e (biased, normalised: below 1 it is a
 // subnormal, above the range an infinity) and significand m (top bit set).
 ExtBits scaled(const std::uint16_t sign, const std::int32_t e, const std::uint64_t m) {
-  if (e >= 0x7fff) return {static_cast<std::uint16_t>(sign | 0x7fff), TOP};
+  if (e >= EXPMAX) return {static_cast<std::uint16_t>(sign | EXPMAX), TOP};
   if (e >= 1) return {static_cast<std::uint16_t>(sign | e), m};
   const std::int32_t shift = 1 - e;
   const std::uint64_t sub = shift >= 64 ? 0 : m >> shift;
@@ -958,9 +960,9 @@ TEST(SoftDivisorVsReference, ManyDividendsPerDivisor) {
   for (std::size_t i = 0; i < divisors.size(); ++i) {
     const ExtBits b = divisors[i];
     const SoftDivisor divisor(soft(b));
-    std::int32_t eb = b.sign_exponent & 0x7fff;
+    std::int32_t eb = ext_format::biased_exponent(b.sign_exponent);
     std::uint64_t d = b.significand;
-    if (eb == 0x7fff || d == 0) {
+    if (eb == EXPMAX || d == 0) {
       eb = BIAS;  // dividends as for a divisor near 1
       d = TOP | g.u64();
     } else {
@@ -977,9 +979,9 @@ TEST(SoftDivisorVsReference, ManyDividendsPerDivisor) {
         t.fail(show(a) + " / prepared " + show(b) + " gives " + show(got) + ", a / b " +
                show(soft_ext) + ", reference " + show(want));
       const bool finite =
-          (a.sign_exponent & 0x7fff) != 0x7fff && (b.sign_exponent & 0x7fff) != 0x7fff;
-      if (finite && (got.sign_exponent & 0x7fff) == 0x7fff) ++overflows;
-      if ((got.sign_exponent & 0x7fff) == 0 && got.significand != 0) ++subnormals;
+          (a.sign_exponent & EXPMAX) != EXPMAX && (b.sign_exponent & EXPMAX) != EXPMAX;
+      if (finite && (got.sign_exponent & EXPMAX) == EXPMAX) ++overflows;
+      if ((got.sign_exponent & EXPMAX) == 0 && got.significand != 0) ++subnormals;
     }
   }
   EXPECT_EQ(t.failures, 0) << "of " << t.cases;
@@ -990,8 +992,9 @@ TEST(SoftDivisorVsReference, ManyDividendsPerDivisor) {
 // Preparing a divisor and dividing by it are constant expressions, as
 // SoftExt's operations are.
 constexpr SoftDivisor THREE(SoftExt(3.0));
-static_assert((SoftExt(1.0) / THREE).m == (SoftExt(1.0) / SoftExt(3.0)).m &&
-              (SoftExt(1.0) / THREE).se == (SoftExt(1.0) / SoftExt(3.0)).se);
+static_assert((SoftExt(1.0) / THREE).significand() == (SoftExt(1.0) / SoftExt(3.0)).significand() &&
+              (SoftExt(1.0) / THREE).sign_exponent() ==
+                  (SoftExt(1.0) / SoftExt(3.0)).sign_exponent());
 
 }  // namespace
 }  // namespace oscillg

@@ -37,13 +37,15 @@
 #include <vector>
 
 #include "runtime/elementary_internal.hpp"
+#include "runtime/ext_format.hpp"
 #include "runtime/extended.hpp"
 
 namespace {
 
 using u128 = unsigned __int128;
 using oscillg::ExtBits;
-constexpr std::int32_t BIAS = 16383;
+using oscillg::ext_format::BIAS;
+using oscillg::ext_format::EXPMAX;
 constexpr mpfr_prec_t P = 320;
 
 struct Options {
@@ -65,7 +67,7 @@ struct Found {
 
 // A value of the format into MPFR, exactly.
 void set_exact(mpfr_ptr to, const ExtBits b) {
-  mpfr_set_uj_2exp(to, b.significand, (b.sign_exponent & 0x7fff) - BIAS - 63, MPFR_RNDN);
+  mpfr_set_uj_2exp(to, b.significand, (b.sign_exponent & EXPMAX) - BIAS - 63, MPFR_RNDN);
   if ((b.sign_exponent & 0x8000) != 0) mpfr_neg(to, to, MPFR_RNDN);
 }
 
@@ -119,8 +121,8 @@ class Searcher {
     std::mt19937_64 rng(o_.seed * 0x9e3779b97f4a7c15ull + static_cast<std::uint64_t>(b));
     const double d = std::uniform_real_distribution<double>(o_.lo, o_.hi)(rng);
     ExtBits start = oscillg::bits_of(oscillg::ext(d));
-    const std::int32_t e = start.sign_exponent & 0x7fff;
-    if (e == 0 || e == 0x7fff) return false;
+    const std::int32_t e = oscillg::ext_format::biased_exponent(start.sign_exponent);
+    if (e == 0 || e == EXPMAX) return false;
     const std::uint64_t L = 1ull << o_.block_bits;
     const int step_shift = o_.doubles ? 11 : 0;  // a double's unit is 2^11 of the format's
     if (!o_.doubles) start.significand |= rng() & 0x7ff;
