@@ -7,7 +7,7 @@
 //
 // The expected bits are in the tables, recorded from the x87, so that the
 // tests run the same on every platform; where there is an x87 (x86 with
-// GCC or Clang, tests/x87.hpp), each expected result is also checked
+// GCC or Clang, runtime/x87.hpp), each expected result is also checked
 // against it.
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 #include "runtime/ext_format.hpp"
 #include "runtime/soft_divisor.hpp"
 #include "runtime/soft_ext.hpp"
-#include "tests/x87.hpp"
+#include "runtime/x87.hpp"
 
 namespace oscillg {
 namespace {

@@ -5,7 +5,7 @@
 // quotients by a double, results near a rounding boundary of double after the
 // extended rounding, subnormals, overflow, zeros, infinities and NaN).
 //
-// The reference is the x87 itself where there is one (tests/x87.hpp).
+// The reference is the x87 itself where there is one (runtime/x87.hpp).
 // Elsewhere it is GNU MPFR at precision 64 with the x87 exponent range and
 // mpfr_subnormalize, which is also cross-checked against the x87 here on a
 // smaller sample, so that the reference used on other platforms is itself
@@ -31,7 +31,7 @@
 #include "runtime/ext_format.hpp"
 #include "runtime/soft_divisor.hpp"
 #include "runtime/soft_ext.hpp"
-#include "tests/x87.hpp"
+#include "runtime/x87.hpp"
 
 #define MPFR_USE_INTMAX_T 1
 #include <mpfr.h>
