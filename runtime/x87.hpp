@@ -16,10 +16,15 @@
 
 namespace oscillg::x87 {
 
+// The value is opaque to the compiler after the load, so that every operation
+// below runs on the x87 at run time: folded at compile time from constant
+// operands, an operation need not give the x87's bits (Clang folds 0/0 to a
+// NaN of another sign, and a signalling NaN operand to itself).
 inline long double load(const ExtBits b) {
   long double v = 0.0;
   std::memcpy(&v, &b.significand, sizeof b.significand);
   std::memcpy(reinterpret_cast<char*>(&v) + 8, &b.sign_exponent, sizeof b.sign_exponent);
+  __asm__ volatile("" : "+m"(v));
   return v;
 }
 inline ExtBits store(const long double v) {
