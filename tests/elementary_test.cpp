@@ -36,6 +36,7 @@
 #include "runtime/elementary_tables.hpp"
 #include "runtime/ext_format.hpp"
 #include "runtime/extended.hpp"
+#include "tests/ext_bits_text.hpp"
 
 #define MPFR_USE_INTMAX_T 1
 #include <mpfr.h>
@@ -48,12 +49,6 @@ using elementary::u128;
 using ext_format::BIAS;
 using ext_format::EXPMAX;
 constexpr mpfr_prec_t EXACT = 256;  // the precision of the "exact" values
-
-std::string show(const ExtBits b) {
-  char text[64];
-  std::snprintf(text, sizeof text, "0x%04x:%016" PRIx64, b.sign_exponent, b.significand);
-  return text;
-}
 
 // A finite value of the format into MPFR, exactly (precision 64 or more); the
 // tests' own, so that their exact values do not rest on elementary::to_mpfr.

@@ -28,6 +28,7 @@
 #include "runtime/ext_format.hpp"
 #include "runtime/extended.hpp"
 #include "runtime/power.hpp"
+#include "tests/ext_bits_text.hpp"
 
 #define MPFR_USE_INTMAX_T 1
 #include <mpfr.h>
@@ -40,12 +41,6 @@ using ext_format::EXPMAX;
 constexpr std::uint64_t TOP = ext_format::INTEGER_BIT;
 constexpr std::int64_t UNIT_INTERVAL_CASES = 1'000'000;  // per shard, 10 shards
 constexpr std::int64_t WHOLE_RANGE_CASES = 250'000;      // per shard, 4 shards
-
-std::string show(const ExtBits b) {
-  char text[64];
-  std::snprintf(text, sizeof text, "0x%04x:%016" PRIx64, b.sign_exponent, b.significand);
-  return text;
-}
 
 // splitmix64.
 class Gen {

@@ -23,6 +23,7 @@
 #include "runtime/soft_divisor.hpp"
 #include "runtime/soft_ext.hpp"
 #include "runtime/x87.hpp"
+#include "tests/ext_bits_text.hpp"
 
 namespace oscillg {
 namespace {
@@ -36,12 +37,6 @@ constexpr ExtBits bits(const SoftExt a) {
   return {a.sign_exponent(), a.significand()};
 }
 constexpr SoftExt soft(const ExtBits b) { return SoftExt::from_bits(b.significand, b.sign_exponent); }
-
-std::string show(const ExtBits b) {
-  char text[64];
-  std::snprintf(text, sizeof text, "0x%04x:%016" PRIx64, b.sign_exponent, b.significand);
-  return text;
-}
 
 // a == b, a != b, a < b, a > b, a <= b, a >= b as bits 0-5.
 unsigned compare(const SoftExt x, const SoftExt y) {

@@ -32,6 +32,7 @@
 #include "runtime/soft_divisor.hpp"
 #include "runtime/soft_ext.hpp"
 #include "runtime/x87.hpp"
+#include "tests/ext_bits_text.hpp"
 
 #define MPFR_USE_INTMAX_T 1
 #include <mpfr.h>
@@ -50,12 +51,6 @@ ExtBits bits(const SoftExt a) { return {a.sign_exponent(), a.significand()}; }
 SoftExt soft(const ExtBits b) { return SoftExt::from_bits(b.significand, b.sign_exponent); }
 bool is_nan(const ExtBits b) { return ext_format::is_nan(b.sign_exponent, b.significand); }
 bool same(const ExtBits a, const ExtBits b) { return a == b || (is_nan(a) && is_nan(b)); }
-
-std::string show(const ExtBits b) {
-  char text[64];
-  std::snprintf(text, sizeof text, "0x%04x:%016" PRIx64, b.sign_exponent, b.significand);
-  return text;
-}
 
 // ---------------------------------------------------------------------------
 // The MPFR reference.
